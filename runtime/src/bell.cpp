@@ -1,0 +1,63 @@
+// The beep: the X bell on X11, the desktop's "bell" sound event where the window system has none.
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <dlfcn.h>
+
+#include "services_impl.h"
+
+namespace forms {
+namespace detail {
+namespace {
+
+// libcanberra is loaded on demand so the programs do not depend on it where X11 has a bell.
+class CanberraBell {
+public:
+    bool ring() {
+        if (!loaded_) load();
+        if (!context_) return false;
+        play_(context_, 0, "event.id", "bell", "event.description", "beep", nullptr);
+        return true;
+    }
+
+private:
+    using Create = int (*)(void**);
+    using Play = int (*)(void*, std::uint32_t, ...);
+
+    void load() {
+        loaded_ = true;
+        void* lib = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) return;
+        auto create = reinterpret_cast<Create>(dlsym(lib, "ca_context_create"));
+        play_ = reinterpret_cast<Play>(dlsym(lib, "ca_context_play"));
+        if (!create || !play_ || create(&context_) != 0) context_ = nullptr;
+    }
+
+    bool loaded_ = false;
+    void* context_ = nullptr;
+    Play play_ = nullptr;
+};
+
+class WindowSystemBell final : public Bell {
+public:
+    void ring() override {
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && canberra_.ring()) return;
+        QApplication::beep();
+    }
+
+private:
+    CanberraBell canberra_;
+};
+
+}  // namespace
+
+Bell& systemBell() {
+    static WindowSystemBell bell;
+    return bell;
+}
+
+}  // namespace detail
+
+void beep() { detail::services().bell->ring(); }
+
+}  // namespace forms

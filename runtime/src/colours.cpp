@@ -1,0 +1,27 @@
+// The 16-colour palette and RGB colours.
+#include <array>
+#include <string>
+
+#include "services_impl.h"
+
+namespace forms {
+
+Rgb palette(int index) {
+    static constexpr std::array<Rgb, 16> kPalette{{
+        {0, 0, 0},       {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  // black blue green cyan
+        {128, 0, 0},     {128, 0, 128},   {128, 128, 0},   {192, 192, 192},  // red magenta yellow white
+        {128, 128, 128}, {0, 0, 255},     {0, 255, 0},     {0, 255, 255},    // grey, light blue green cyan
+        {255, 0, 0},     {255, 0, 255},   {255, 255, 0},   {255, 255, 255},  // light red magenta yellow, bright white
+    }};
+    if (index < 0 || index >= int(kPalette.size()))
+        throw detail::RuntimeError{"palette index " + std::to_string(index) + " is not 0 to 15"};
+    return kPalette[std::size_t(index)];
+}
+
+Rgb rgb(int red, int green, int blue) {
+    for (int c : {red, green, blue})
+        if (c < 0 || c > 255) throw detail::RuntimeError{"colour component " + std::to_string(c) + " is not 0 to 255"};
+    return {std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue)};
+}
+
+}  // namespace forms

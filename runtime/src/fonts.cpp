@@ -1,0 +1,87 @@
+// The font table: stored Chinese face names to installed faces, simplified-Chinese forms first.
+#include "fonts.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "units.h"
+
+namespace forms::detail {
+namespace {
+
+struct FaceRow {
+    const char* stored;
+    QStringList faces;
+};
+
+// SC faces come first so that Han characters take their simplified-Chinese forms.
+const std::vector<FaceRow>& table() {
+    static const QStringList song{"Noto Serif CJK SC", "AR PL UMing CN", "WenQuanYi Zen Hei"};
+    static const QStringList kai{"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"};
+    static const QStringList round{"Noto Sans CJK SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"};
+    // No clerical-script face is packaged; the brush-drawn Kai face is the nearest in feel.
+    static const QStringList li{"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"};
+    static const std::vector<FaceRow> rows{
+        {"宋体", song},   {"新宋体", song}, {"楷体_GB2312", kai}, {"楷体", kai},
+        {"幼圆", round},  {"隶书", li},     {"黑体", round},
+    };
+    return rows;
+}
+
+}  // namespace
+
+QStringList facesFor(const QString& stored) {
+    for (const FaceRow& row : table())
+        if (stored == QString::fromUtf8(row.stored)) return row.faces;
+    return {};
+}
+
+void installFonts() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const FaceRow& row : table()) QFont::insertSubstitutions(QString::fromUtf8(row.stored), row.faces);
+    // The platform's default face at 9 points, with a simplified-Chinese face behind it for Han text.
+    QFont base = QApplication::font();
+    QStringList families = base.families();
+    if (families.isEmpty()) families << base.family();
+    families << "Noto Sans CJK SC" << "WenQuanYi Micro Hei";
+    base.setFamilies(families);
+    base.setPixelSize(pointsToPixels(9));
+    QApplication::setFont(base);
+}
+
+QFont storedFont(const Font& font) {
+    QFont f;
+    const QString face = QString::fromUtf8(font.face);
+    QStringList families{face};
+    families << facesFor(face);
+    f.setFamilies(families);
+    f.setPixelSize(pointsToPixels(font.points));
+    f.setBold(font.bold);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+void warnMissingFaces(const char* program, std::span<const Control> controls) {
+    static std::set<std::string> warned;
+    const QStringList installed = QFontDatabase::families();
+    for (const Control& c : controls) {
+        if (!c.font.face || !warned.insert(c.font.face).second) continue;
+        const QString face = QString::fromUtf8(c.font.face);
+        bool found = installed.contains(face);
+        for (const QString& f : facesFor(face)) found = found || installed.contains(f);
+        if (!found) {
+            const QFontInfo used(storedFont(c.font));
+            std::fprintf(stderr, "%s: font %s is not installed; using %s\n", program, c.font.face,
+                         used.family().toUtf8().constData());
+        }
+    }
+}
+
+}  // namespace forms::detail

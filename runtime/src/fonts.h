@@ -1,0 +1,25 @@
+// Stored face names mapped to faces that Debian packages.
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+#include <span>
+
+#include "forms/layout.h"
+
+namespace forms::detail {
+
+/// Installs the substitution table and the default font, once per process.
+void installFonts();
+
+/// The QFont for a stored font: its face, pixels at 96 dots per inch, weight.
+QFont storedFont(const Font& font);
+
+/// The faces a stored face name maps to, best first; empty for a face the table does not know.
+QStringList facesFor(const QString& stored);
+
+/// Warns once on stderr for each stored face of the layout for which no mapped face is installed.
+void warnMissingFaces(const char* program, std::span<const Control> controls);
+
+}  // namespace forms::detail

@@ -1,0 +1,48 @@
+// The services behind small interfaces, so tests can put in a settable clock and a beep recorder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <random>
+
+#include "forms/services.h"
+
+class QLocale;
+
+namespace forms::detail {
+
+struct ClockSource {
+    virtual ~ClockSource() = default;
+    virtual DateTime now() = 0;  ///< Local date and time, worked out afresh.
+};
+
+struct Bell {
+    virtual ~Bell() = default;
+    virtual void ring() = 0;
+};
+
+/// The real clock: the system's wall clock in the current local time zone.
+ClockSource& systemClock();
+/// The window system's bell for the running platform.
+Bell& systemBell();
+
+/// Active services: the real ones unless a test has put others in.
+struct Services {
+    ClockSource* clock = nullptr;
+    Bell* bell = nullptr;
+    std::mt19937 rng{5489u};
+};
+Services& services();
+
+/// Picks the date and time formats from a locale (the user's, or one a test pins).
+void setTextLocale(const QLocale& locale);
+
+/// Thrown by endProgram and caught where events are delivered.
+struct EndRequest {};
+
+/// Thrown by raiseError and by failing calls.
+struct RuntimeError {
+    std::string message;
+};
+
+}  // namespace forms::detail

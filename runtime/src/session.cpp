@@ -1,0 +1,226 @@
+// A running form: building, binding, event delivery, end and errors.
+#include "session.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fonts.h"
+#include "handles.h"
+#include "platform.h"
+#include "services_impl.h"
+#include "widgets.h"
+
+namespace forms {
+namespace detail {
+namespace {
+
+Session* g_current = nullptr;
+
+const char* kindName(std::optional<Kind> k) {
+    if (!k) return "form";
+    switch (*k) {
+        case Kind::Label: return "label";
+        case Kind::CommandButton: return "command button";
+        case Kind::TextBox: return "text box";
+        case Kind::Timer: return "timer";
+    }
+    return "control";
+}
+
+bool overlapsVertically(const Control& a, const Control& b) {
+    return a.top < b.top + b.height && b.top < a.top + a.height;
+}
+
+}  // namespace
+
+Session* Session::current() { return g_current; }
+
+Session::Session(const Program& program, SessionOptions options)
+    : program_(program), options_(std::move(options)) {
+    if (g_current) throw RuntimeError{"a form is already running"};
+    installFonts();
+    g_current = this;
+    try {
+        build();
+        bindHandlers();
+        bindHandles();
+        setFocusOrder();
+    } catch (...) {
+        for (Handle* h : handleRegistry()) h->bind(nullptr);
+        g_current = nullptr;
+        throw;
+    }
+    warnMissingFaces(program_.name, program_.layout.controls);
+}
+
+Session::~Session() {
+    for (Handle* h : handleRegistry()) h->bind(nullptr);
+    g_current = nullptr;
+}
+
+void Session::build() {
+    const FormProps& props = program_.layout.form;
+    form_ = std::make_unique<FormWidget>(*this, props);
+    objects_.push_back({props.name, form_.get(), std::nullopt, form_.get()});
+
+    struct Focusable {
+        int tabIndex;
+        std::size_t order;
+        QWidget* widget;
+    };
+    std::vector<Focusable> focusables;
+    std::vector<QWidget*> stack;
+    for (const Control& c : program_.layout.controls) {
+        if (find(c.name)) throw RuntimeError{std::string("the layout names ") + c.name + " twice"};
+        QWidget* w = nullptr;
+        Object* o = nullptr;
+        switch (c.kind) {
+            case Kind::Label: {
+                auto* l = new LabelWidget(*this, c, form_.get());
+                w = l, o = l;
+                break;
+            }
+            case Kind::CommandButton: {
+                auto* b = new ButtonWidget(*this, c, form_.get());
+                w = b, o = b;
+                break;
+            }
+            case Kind::TextBox: {
+                auto* t = new TextBoxWidget(c, form_.get());
+                w = t, o = t;
+                // A text box is named after the caption beside it, on its left.
+                const Control* best = nullptr;
+                for (const Control& l : program_.layout.controls)
+                    if (l.kind == Kind::Label && l.left + l.width <= c.left && overlapsVertically(l, c) &&
+                        (!best || l.left + l.width > best->left + best->width))
+                        best = &l;
+                if (best) t->setAccessibleName(QString::fromUtf8(best->caption));
+                break;
+            }
+            case Kind::Timer:
+                timers_.push_back(std::make_unique<TimerObject>(*this, c));
+                o = timers_.back().get();
+                break;
+        }
+        objects_.push_back({c.name, o, c.kind, w});
+        if (w) stack.push_back(w);
+        if (c.kind == Kind::CommandButton || c.kind == Kind::TextBox)
+            focusables.push_back({c.tabIndex < 0 ? INT32_MAX : c.tabIndex, focusables.size(), w});
+    }
+    // The first control listed lies in front.
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) (*it)->raise();
+
+    std::stable_sort(focusables.begin(), focusables.end(),
+                     [](const Focusable& a, const Focusable& b) { return a.tabIndex < b.tabIndex; });
+    for (const Focusable& f : focusables) focusOrder_.push_back(f.widget);
+}
+
+void Session::bindHandlers() {
+    for (const Binding& b : program_.handlers) {
+        const Named* n = find(b.object);
+        const std::string what = std::string(b.object);
+        if (!n) throw RuntimeError{"a handler is bound to " + what + ", which the layout does not have"};
+        if (!b.handler) throw RuntimeError{"a binding of " + what + " has no handler"};
+        void (**slot)() = nullptr;
+        switch (b.event) {
+            case Event::Load:
+                if (!n->kind) slot = &form_->load;
+                break;
+            case Event::Click:
+                if (!n->kind || n->kind == Kind::Label || n->kind == Kind::CommandButton) slot = &n->object->onClick;
+                break;
+            case Event::Timer:
+                if (n->kind == Kind::Timer) slot = &static_cast<TimerObject*>(n->object)->tick;
+                break;
+        }
+        if (!slot) throw RuntimeError{"the " + std::string(kindName(n->kind)) + " " + what + " has no such event"};
+        if (*slot) throw RuntimeError{"an event of " + what + " is bound twice"};
+        *slot = b.handler;
+    }
+}
+
+void Session::bindHandles() {
+    for (Handle* h : handleRegistry()) {
+        const Named* n = find(h->name());
+        if (!n) throw RuntimeError{std::string("the layout has no object named ") + h->name()};
+        if (n->kind != h->kind())
+            throw RuntimeError{std::string(h->name()) + " is a " + kindName(n->kind) + ", not a " + kindName(h->kind())};
+        h->bind(n->object);
+    }
+}
+
+void Session::setFocusOrder() {
+    for (std::size_t i = 1; i < focusOrder_.size(); ++i) QWidget::setTabOrder(focusOrder_[i - 1], focusOrder_[i]);
+}
+
+const Session::Named* Session::find(std::string_view name) const {
+    for (const Named& n : objects_)
+        if (n.name == name) return &n;
+    return nullptr;
+}
+
+QWidget* Session::widget(std::string_view name) const {
+    const Named* n = find(name);
+    return n ? n->widget : nullptr;
+}
+
+TimerObject* Session::timer(std::string_view name) const {
+    const Named* n = find(name);
+    return n && n->kind == Kind::Timer ? static_cast<TimerObject*>(n->object) : nullptr;
+}
+
+void Session::start() {
+    if (form_->load) deliver(form_->load);
+    if (ended_) return;
+    if (!options_.testMode) prepareNativeWindow(form_.get(), program_.layout.form);
+    form_->show();
+    if (!focusOrder_.empty()) focusOrder_.front()->setFocus(Qt::OtherFocusReason);
+    for (auto& t : timers_) t->arm();
+}
+
+void Session::deliver(void (*handler)()) {
+    static bool running = false;  // one handler at a time, on this one thread
+    if (ended_ || running) return;
+    running = true;
+    try {
+        handler();
+        running = false;
+    } catch (const EndRequest&) {
+        running = false;
+        end(0);
+    } catch (const RuntimeError& e) {
+        running = false;
+        fail(e.message);
+    } catch (const std::exception& e) {
+        running = false;
+        fail(e.what());
+    }
+}
+
+void Session::end(int status) {
+    if (ended_) return;
+    ended_ = true;
+    exitCode_ = status;
+    form_->hide();
+    if (!error_.empty()) reportError(program_.name, error_, !options_.testMode);
+    if (!options_.testMode) QCoreApplication::exit(status);
+}
+
+void Session::fail(const std::string& message) {
+    if (ended_) return;
+    error_ = message.empty() ? std::string("unknown error") : message;
+    end(1);
+}
+
+}  // namespace detail
+
+void endProgram() {
+    if (!detail::Session::current()) std::exit(0);
+    throw detail::EndRequest{};
+}
+
+void raiseError(std::string message) { throw detail::RuntimeError{std::move(message)}; }
+
+}  // namespace forms

@@ -1,0 +1,90 @@
+// A running form: builds the window and its controls from the layout, binds handles and
+// handlers, and delivers events one at a time.
+#pragma once
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/forms.h"
+
+class QWidget;
+
+namespace forms::detail {
+
+class Object;
+class FormWidget;
+class TimerObject;
+
+struct DrawCall {
+    enum Shape { Point, Circle } shape;
+    float x, y, radius;
+    Rgb colour;
+    friend bool operator==(const DrawCall&, const DrawCall&) = default;
+};
+
+struct SessionOptions {
+    bool testMode = false;  ///< End and errors are recorded, not acted on: the process goes on.
+    std::function<void(const DrawCall&)> onDraw;
+};
+
+class Session {
+public:
+    /// Builds the form; a layout or binding fault raises RuntimeError.
+    Session(const Program& program, SessionOptions options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    static Session* current();
+
+    /// Runs Load, shows the window, sets the first focus and starts the enabled timers.
+    void start();
+
+    /// Runs one handler; an end or an error inside it is dealt with here.
+    void deliver(void (*handler)());
+
+    const Program& program() const { return program_; }
+    const SessionOptions& options() const { return options_; }
+    FormWidget* form() const { return form_.get(); }
+    QWidget* widget(std::string_view name) const;
+    TimerObject* timer(std::string_view name) const;
+
+    bool ended() const { return ended_; }
+    int exitCode() const { return exitCode_; }
+    const std::string& error() const { return error_; }
+
+    /// Ends the session with a status: the window goes away and no further event is delivered.
+    void end(int status);
+    /// Reports an error and ends the session with status 1.
+    void fail(const std::string& message);
+
+private:
+    struct Named {
+        std::string name;
+        Object* object;
+        std::optional<Kind> kind;  // empty for the form
+        QWidget* widget;
+    };
+    void build();
+    void bindHandlers();
+    void bindHandles();
+    void setFocusOrder();
+    const Named* find(std::string_view name) const;
+
+    const Program& program_;
+    SessionOptions options_;
+    std::unique_ptr<FormWidget> form_;
+    std::vector<std::unique_ptr<TimerObject>> timers_;
+    std::vector<Named> objects_;
+    std::vector<QWidget*> focusOrder_;
+    bool ended_ = false;
+    int exitCode_ = 0;
+    std::string error_;
+};
+
+}  // namespace forms::detail

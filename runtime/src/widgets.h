@@ -1,0 +1,118 @@
+// The form's window and its controls, each bound to the handlers of its events.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+
+#include "cadence.h"
+#include "forms/layout.h"
+
+namespace forms::detail {
+
+class Session;
+struct DrawCall;
+
+/// What a handle binds to.
+class Object {
+public:
+    virtual ~Object() = default;
+    void (*onClick)() = nullptr;
+};
+
+/// Presses and releases of the left button inside one widget make a click.
+class ClickTracker {
+public:
+    void press(QMouseEvent* e);
+    bool release(QMouseEvent* e, const QWidget* w);  ///< True when the release completes a click.
+
+private:
+    bool pressed_ = false;
+};
+
+class FormWidget final : public QWidget, public Object {
+public:
+    FormWidget(Session& session, const FormProps& props);
+
+    void (*load)() = nullptr;
+
+    float outerWidthTwips() const;
+    float outerHeightTwips() const;
+    void draw(const DrawCall& call);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void clearMarks();
+
+    Session& session_;
+    QPixmap picture_;
+    QImage marks_;  // what PSet and Circle drew since the last repaint by the window system
+    ClickTracker tracker_;
+};
+
+class LabelWidget final : public QLabel, public Object {
+public:
+    LabelWidget(Session& session, const Control& c, QWidget* parent);
+    void setCaption(const QString& text);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    Session& session_;
+    bool autoSize_;
+    ClickTracker tracker_;
+};
+
+class ButtonWidget final : public QPushButton, public Object {
+public:
+    ButtonWidget(Session& session, const Control& c, QWidget* parent);
+};
+
+class TextBoxWidget final : public QLineEdit, public Object {
+public:
+    TextBoxWidget(const Control& c, QWidget* parent);
+};
+
+/// A timer that ticks at start + n × interval on the monotonic clock, never queueing ticks.
+class TimerObject final : public QObject, public Object {
+public:
+    TimerObject(Session& session, const Control& c);
+
+    void (*tick)() = nullptr;
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    int interval() const { return interval_; }
+    void setInterval(int ms);
+    /// Lets ticking begin; until then Enabled is only recorded.
+    void arm();
+    /// Delivers one tick now, as the timer itself does when it falls due.
+    void fire();
+
+private:
+    void restart();
+    void scheduleNext();
+
+    Session& session_;
+    QTimer timer_;
+    bool enabled_;
+    bool armed_ = false;
+    int interval_;
+    Cadence cadence_;
+    std::int64_t pending_ = 1;  // index of the tick the timer waits for
+};
+
+}  // namespace forms::detail

@@ -1,0 +1,71 @@
+// Test harness: runs a program's real form under the offscreen platform with a settable
+// clock, a beep recorder, a seeded generator and a record of the drawing calls.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/forms.h"
+#include "../src/services_impl.h"
+#include "../src/session.h"
+
+namespace forms::testing {
+
+using detail::DrawCall;
+
+class SettableClock final : public detail::ClockSource {
+public:
+    DateTime now() override { return value; }
+    /// Moves the clock on by whole seconds, across midnight and month ends.
+    void advance(int seconds);
+    DateTime value;
+};
+
+class BeepRecorder final : public detail::Bell {
+public:
+    void ring() override { ++count; }
+    int count = 0;
+};
+
+class Harness {
+public:
+    /// Builds the form, runs Load and shows the window (unless start is false).
+    explicit Harness(const Program& program, DateTime start = {{2029, 8, 5}, {9, 0, 0}}, std::uint32_t seed = 1,
+                     bool startForm = true);
+    ~Harness();
+
+    void start();
+    detail::Session& session() { return *session_; }
+    QWidget* window() const;
+    QWidget* widget(const char* name) const;  ///< Null when the layout has no such visible control.
+    template <typename T>
+    T* as(const char* name) const { return qobject_cast<T*>(widget(name)); }
+
+    /// Delivers one tick of the named timer now (without waiting for it to fall due).
+    void tick(const char* timer);
+    /// Moves the clock one second on, then delivers one tick.
+    void tickSecond(const char* timer);
+    /// A real mouse click at a point of the form's client area, delivered to whatever lies there.
+    void clickAt(QPoint p);
+    /// A real click in the middle of the named control.
+    void click(const char* name);
+
+    bool ended() const { return session_->ended(); }
+    int exitCode() const { return session_->exitCode(); }
+    const std::string& error() const { return session_->error(); }
+
+    SettableClock clock;
+    BeepRecorder beeps;
+    std::vector<DrawCall> draws;
+
+private:
+    std::unique_ptr<detail::Session> session_;
+    detail::ClockSource* savedClock_;
+    detail::Bell* savedBell_;
+};
+
+}  // namespace forms::testing

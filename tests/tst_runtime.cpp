@@ -1,0 +1,240 @@
+// The runtime on its own: text conversion, palette, units, tick arithmetic, binding, end and errors.
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QTest>
+
+#include <cmath>
+
+#include "harness.h"
+#include "../runtime/src/cadence.h"
+#include "../runtime/src/units.h"
+
+using namespace forms;
+using forms::testing::Harness;
+
+namespace {
+
+// A small form for exercising events, end and errors.
+const Control kControls[] = {
+    {.kind = Kind::Timer, .name = "Timer1", .interval = 1000},
+    {.kind = Kind::Label, .name = "Label1", .caption = "front", .left = 150, .top = 150, .width = 1500, .height = 600},
+    {.kind = Kind::Label, .name = "Label2", .caption = "behind", .left = 750, .top = 300, .width = 1500, .height = 600},
+    {.kind = Kind::CommandButton, .name = "Command1", .caption = "b", .left = 150, .top = 1500, .width = 900, .height = 375, .tabIndex = 2},
+    {.kind = Kind::TextBox, .name = "Text1", .left = 1500, .top = 1500, .width = 900, .height = 375, .tabIndex = 1},
+};
+const Layout kLayout{.form = {.name = "Form1", .caption = "t", .width = 4500, .height = 3000}, .controls = kControls};
+
+int g_ticks = 0, g_after = 0, g_clicks = 0;
+void countTick() { ++g_ticks; }
+void endThenCount() {
+    endProgram();
+    ++g_after;  // must never run
+}
+void failCall() { (void)palette(16); }
+void countClick() { ++g_clicks; }
+
+}  // namespace
+
+class RuntimeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { g_ticks = g_after = g_clicks = 0; }
+
+    void dateAndTimeText_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("zh_CN") << "zh_CN" << "2005/8/5" << "09:05:07";
+        QTest::newRow("en_US") << "en_US" << "8/5/2005" << "9:05:07 AM";
+        QTest::newRow("de_DE") << "de_DE" << "05.08.2005" << "09:05:07";
+        QTest::newRow("C") << "C" << "2005/8/5" << "09:05:07";
+    }
+    void dateAndTimeText() {
+        QFETCH(QString, locale);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        detail::setTextLocale(QLocale(locale));
+        QCOMPARE(QString::fromStdString(textOf(Date{2005, 8, 5})), date);
+        QCOMPARE(QString::fromStdString(textOf(TimeOfDay{9, 5, 7})), time);
+        detail::setTextLocale(QLocale::system());
+    }
+
+    void numbersAndJoining() {
+        QCOMPARE(textOf(2005), std::string("2005"));
+        QCOMPARE(textOf(0), std::string("0"));
+        QCOMPARE(textOf(-3), std::string("-3"));
+        QCOMPARE(textOf(2.5), std::string("2.5"));
+        QCOMPARE(textOf(7.0), std::string("7"));
+        QCOMPARE(joinText("今天是：", 2005, " ", "年"), std::string("今天是：2005 年"));
+        QCOMPARE(joinText("星期", subtract(1, 1)), std::string("星期0"));
+        QCOMPARE(textOf(subtract(7, 1)), std::string("6"));
+        QCOMPARE(compareText("结束", "结束"), 0);
+        QVERIFY(compareText("结束", "开始") != 0);
+        QVERIFY(compareText("a", "A") != 0);  // exact, not case-blind
+    }
+
+    void clockFields() {
+        // 5 August 2029 is a Sunday, 11 August 2005 a Thursday.
+        QCOMPARE(weekday(Date{2029, 8, 5}), 1);
+        QCOMPARE(weekday(Date{2005, 8, 11}), 5);
+        QCOMPARE(weekday(Date{2000, 1, 1}), 7);
+        QCOMPARE(weekday(Date{2024, 2, 29}), 5);
+    }
+
+    void badValuesAreErrors() {
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, palette(15 + 1));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, palette(-1));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, rgb(256, 0, 0));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, subtract(std::int64_t(INT64_MIN), 1));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, subtract("a", 1));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, weekday(Date{2005, 2, 30}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, floorToSingle(std::nan("")));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, floorToSingle(1e300));
+    }
+
+    void palette16() {
+        QCOMPARE(palette(0), (Rgb{0, 0, 0}));
+        QCOMPARE(palette(4), (Rgb{128, 0, 0}));
+        QCOMPARE(palette(9), (Rgb{0, 0, 255}));
+        QCOMPARE(palette(14), (Rgb{255, 255, 0}));
+        QCOMPARE(palette(15), (Rgb{255, 255, 255}));
+        for (int i = 0; i < 15; ++i) QVERIFY2(!(palette(i) == palette(15)), "only 15 is bright white");
+        QCOMPARE(rgb(1, 2, 3), (Rgb{1, 2, 3}));
+    }
+
+    void units() {
+        QCOMPARE(detail::twipsToPixels(4455), 297);
+        QCOMPARE(detail::twipsToPixels(5220), 348);
+        QCOMPARE(detail::twipsToPixels(7), 0);
+        QCOMPARE(detail::twipsToPixels(8), 1);
+        QCOMPARE(detail::pointsToPixels(10.5), 14);
+        QCOMPARE(detail::pointsToPixels(72), 96);
+        QCOMPARE(detail::pointsToPixels(9), 12);
+    }
+
+    void randomAndFloor() {
+        detail::services().rng.seed(42);
+        float lo = 1, hi = 0;
+        for (int i = 0; i < 100000; ++i) {
+            const float r = rnd();
+            QVERIFY(r >= 0.0f && r < 1.0f);
+            lo = std::min(lo, r), hi = std::max(hi, r);
+        }
+        QVERIFY(lo < 0.001f && hi > 0.999f);
+        detail::services().rng.seed(7);
+        const float a = rnd();
+        detail::services().rng.seed(7);
+        QCOMPARE(rnd(), a);
+        QCOMPARE(floorToSingle(2.999999), 2.0f);
+        QCOMPARE(floorToSingle(-0.5), -1.0f);
+    }
+
+    void cadenceNeverDriftsOrBursts() {
+        using namespace std::chrono;
+        detail::Cadence c{detail::Cadence::Clock::time_point{}, milliseconds(1000), 0};
+        const auto t0 = c.start;
+        QCOMPARE(c.nextIndex(t0), 1);
+        QCOMPARE(c.nextIndex(t0 + milliseconds(999)), 1);
+        c.last = 1;
+        QCOMPARE(c.nextIndex(t0 + milliseconds(1003)), 2);  // a late tick does not push the next one back
+        QCOMPARE(c.dueTime(2), t0 + milliseconds(2000));
+        c.last = 2;
+        QCOMPARE(c.nextIndex(t0 + milliseconds(1999)), 3);  // fired a little early: still the next one
+        QCOMPARE(c.nextIndex(t0 + milliseconds(7500)), 8);   // a long handler: missed ticks are skipped
+    }
+
+    void bindingFaultsFailAtStartUp() {
+        const Binding unknown[] = {{"Timer9", Event::Timer, countTick}};
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, Harness(Program{"t", kLayout, unknown}));
+        const Binding wrongEvent[] = {{"Label1", Event::Timer, countTick}};
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, Harness(Program{"t", kLayout, wrongEvent}));
+        Label stray{"Label7"};
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, Harness(Program{"t", kLayout, {}}));
+    }
+
+    void handleOfWrongKindFails() {
+        Timer wrong{"Label1"};
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, Harness(Program{"t", kLayout, {}}));
+    }
+
+    void endStopsEverything() {
+        const Binding b[] = {{"Timer1", Event::Timer, endThenCount}, {"Label1", Event::Click, countClick}};
+        Harness h(Program{"t", kLayout, b});
+        h.tick("Timer1");
+        QVERIFY(h.ended());
+        QCOMPARE(h.exitCode(), 0);
+        QCOMPARE(g_after, 0);
+        h.click("Label1");
+        QCOMPARE(g_clicks, 0);  // nothing is delivered after the end
+        QVERIFY(!h.window()->isVisible());
+    }
+
+    void errorInHandlerEndsWithStatus() {
+        const Binding b[] = {{"Timer1", Event::Timer, failCall}};
+        Harness h(Program{"t", kLayout, b});
+        h.tick("Timer1");
+        QVERIFY(h.ended());
+        QCOMPARE(h.exitCode(), 1);
+        QVERIFY(QString::fromStdString(h.error()).contains("palette"));
+    }
+
+    void clicksGoToFrontLabelAndNeverFallThrough() {
+        static Label* front;
+        Label label1{"Label1"};
+        front = &label1;
+        const Binding b[] = {{"Form1", Event::Click, endThenCount},
+                             {"Label2", Event::Click, [] { front->setCaption("clicked behind"); }}};
+        Harness h(Program{"t", kLayout, b});
+        h.clickAt({40, 15});  // overlap of both labels: the first listed is in front
+        QVERIFY(!h.ended());
+        QCOMPARE(label1.caption(), std::string("front"));
+        h.clickAt({140, 35});  // only Label2
+        QCOMPARE(label1.caption(), std::string("clicked behind"));
+        QVERIFY(!h.ended());
+        h.clickAt({280, 180});  // bare form
+        QVERIFY(h.ended());
+    }
+
+    void focusFollowsTabIndex() {
+        Harness h(Program{"t", kLayout, {}});
+        QTRY_COMPARE(QApplication::focusWidget(), h.widget("Text1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), h.widget("Command1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), h.widget("Text1"));
+    }
+
+    void captionsAreNeverMarkup() {
+        Label l{"Label1"};
+        Harness h(Program{"t", kLayout, {}});
+        l.setCaption("<b>x</b>");
+        QCOMPARE(h.as<QLabel>("Label1")->textFormat(), Qt::PlainText);
+        QCOMPARE(l.caption(), std::string("<b>x</b>"));
+    }
+
+    void timerDisabledAtLoadDoesNotTick() {
+        static Timer* t;
+        Timer timer1{"Timer1"};
+        t = &timer1;
+        const Binding b[] = {{"Form1", Event::Load, [] { t->setEnabled(false); }}, {"Timer1", Event::Timer, countTick}};
+        Harness h(Program{"t", kLayout, b});
+        h.tick("Timer1");
+        QCOMPARE(g_ticks, 0);
+        timer1.setEnabled(true);
+        h.tick("Timer1");
+        QCOMPARE(g_ticks, 1);
+    }
+
+    void realTimerTicksOnItsOwn() {
+        static Timer* t;
+        Timer timer1{"Timer1"};
+        t = &timer1;
+        const Binding b[] = {{"Form1", Event::Load, [] { t->setInterval(20); }}, {"Timer1", Event::Timer, countTick}};
+        Harness h(Program{"t", kLayout, b});
+        QTRY_VERIFY_WITH_TIMEOUT(g_ticks >= 3, 5000);
+    }
+};
+
+QTEST_MAIN(RuntimeTest)
+#include "tst_runtime.moc"
