@@ -1,0 +1,34 @@
+# mouthclock end to end: the installed binary in a real X server under a window manager.
+. "$(dirname "$0")/lib.sh"
+bin="$1"
+start_x
+
+launch_at "2029-08-05 09:00:00" "$bin"
+check "client area is 297 x 348" [ "$(client_size)" = "297x348" ]
+check "no frame or title bar" [ "$(frame_extents)" = "0, 0, 0, 0" ]
+check "skip-taskbar state" grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(wm_state)"
+check "caption is the window name" [ "$(window_name)" = "时钟台历" ]
+check "the picture is at the top-left" [ "$(pixel 145 40)" != "255,255,255" ]
+check "white strip on the right" [ "$(pixel 293 100)" = "255,255,255" ]
+
+out="$("$BELLCOUNT" 3.2)"
+check "about one beep a second ($out)" [ "$(tail -n 1 <<<"$out")" -ge 2 ] && [ "$(tail -n 1 <<<"$out")" -le 4 ]
+
+click_at 100 200  # inside lblDay's rectangle, a transparent part
+sleep 0.5
+check "a click on a label does not end it" running
+click_at 145 40  # the picture
+wait_exit
+check "a click on the picture ends it with status 0" [ "$status" = 0 ]
+
+launch "$bin"
+click_at 293 340  # the white strip
+wait_exit
+check "a click on the white strip ends it with status 0" [ "$status" = 0 ]
+
+launch "$bin"
+kill -TERM "$app_pid"
+wait_exit 20
+check "SIGTERM ends it promptly and cleanly ($status)" [ "$status" = 143 ]
+
+finish

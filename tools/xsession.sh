@@ -1,0 +1,98 @@
+# A private X server with a window manager, and real X clients to start, read and drive a
+# program's window. Sourced by ./dev and by the end-to-end tests.
+
+faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "${tmp:-}" ] && rm -rf "$tmp"
+  return 0
+}
+trap cleanup EXIT
+
+# Starts a private X server on a free display and a window manager on it.
+start_x() {
+  tmp="$(mktemp -d)"
+  mkfifo "$tmp/displayfd"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local num
+  read -r -t 20 num <"$tmp/displayfd" || { echo "Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+  export DISPLAY=":$num"
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+  openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+    sleep 0.1
+  done
+  echo "the window manager did not start"; exit 1
+}
+
+# launch [env assignments...] binary: starts a program; sets app_pid and wid (its client window).
+launch() {
+  env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
+  app_pid=$!
+  wid=""
+  for _ in $(seq 100); do
+    wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || { echo "no window appeared"; cat "$tmp/app.err"; exit 1; }
+  sleep 0.3  # let the window manager finish mapping
+}
+
+# Launches with the wall clock fixed at a start moment ("2029-08-05 09:00:00"), still ticking.
+launch_at() {
+  local when="$1"; shift
+  launch LD_PRELOAD="$faketime_lib" FAKETIME="@$when" DONT_FAKE_MONOTONIC=1 FAKETIME_NO_CACHE=1 "$@"
+}
+
+client_size() { xwininfo -id "$wid" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h}'; }
+frame_extents() { xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= //p'; }
+wm_state() { xprop -id "$wid" _NET_WM_STATE; }
+window_name() { xprop -id "$wid" _NET_WM_NAME | sed -n 's/.*= "\(.*\)"$/\1/p'; }
+
+# Clicks at a point of the client area.
+click_at() {
+  xdotool mousemove --window "$wid" "$1" "$2" click 1
+}
+
+# Types keys into the focused window of the program.
+keys() { xdotool key --window "$wid" "$@"; }
+
+running() { kill -0 "$app_pid" 2>/dev/null; }
+
+# Waits for the program to end (in tenths of a second, 5 s by default); sets status to its exit
+# status, or to "running" when it did not end.
+wait_exit() {
+  status=running
+  for _ in $(seq "${1:-50}"); do
+    if ! running; then
+      wait "$app_pid" && status=0 || status=$?
+      app_pid=""
+      return 0
+    fi
+    sleep 0.1
+  done
+}
+
+# Saves a PNG of a screen region (the client window by default).
+screenshot() { import -window "${2:-$wid}" "$1" 2>/dev/null; }
+
+# The colour of one pixel of the client window, as "r,g,b".
+pixel() {
+  import -window "$wid" -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | sed -n '2s/^[^(]*(\([0-9,]*\)).*/\1/p'
+}
+
+# The window manager's frame around the client window, or the client window when it has none.
+frame_window() {
+  local tree parent
+  tree="$(xwininfo -id "$wid" -children)"
+  grep -q 'Parent window id: .*(the root window)' <<<"$tree" && { echo "$wid"; return; }
+  parent="$(sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")"
+  echo "${parent:-$wid}"
+}
