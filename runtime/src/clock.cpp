@@ -1,6 +1,10 @@
 // The clock: local date and time, read afresh at every call.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "services_impl.h"
 
@@ -8,16 +12,55 @@ namespace forms {
 namespace detail {
 namespace {
 
+/*
+ * tzset() at every reading, so that a change of TZ shows at the next tick. With TZ unset the C
+ * library also notices when /etc/localtime is replaced; with TZ naming a file it does not (it
+ * skips the file while the TZ text is unchanged), so a replaced zone file is noticed here and the
+ * library made to read it again by a round through UTC.
+ */
 class SystemClock final : public ClockSource {
 public:
     DateTime now() override {
-        // tzset() at every reading, so a change of TZ shows at the next tick.
+        reloadIfZoneFileChanged();
         tzset();
         const std::time_t t = std::time(nullptr);
         std::tm tm{};
         if (!localtime_r(&t, &tm)) throw RuntimeError{"the clock cannot be read"};
         return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, {tm.tm_hour, tm.tm_min, tm.tm_sec}};
     }
+
+private:
+    static std::string zoneFile(const char* tz) {
+        if (*tz == ':') ++tz;
+        if (*tz == '/') return tz;
+        const char* dir = std::getenv("TZDIR");
+        return std::string(dir && *dir ? dir : "/usr/share/zoneinfo") + "/" + tz;
+    }
+
+    void reloadIfZoneFileChanged() {
+        const char* tz = std::getenv("TZ");
+        if (!tz || !*tz) return;
+        struct stat st {};
+        if (::stat(zoneFile(tz).c_str(), &st) != 0) return;
+        const bool fileChanged = seen_ && tz == lastTz_ &&
+                                 (st.st_ino != ino_ || st.st_dev != dev_ || st.st_mtim.tv_sec != mtime_ ||
+                                  st.st_mtim.tv_nsec != mtimeNs_);
+        seen_ = true, ino_ = st.st_ino, dev_ = st.st_dev, mtime_ = st.st_mtim.tv_sec, mtimeNs_ = st.st_mtim.tv_nsec;
+        lastTz_ = tz;
+        if (fileChanged) {
+            const std::string keep = tz;
+            ::setenv("TZ", "UTC0", 1);
+            tzset();
+            ::setenv("TZ", keep.c_str(), 1);
+        }
+    }
+
+    bool seen_ = false;
+    ino_t ino_ = 0;
+    dev_t dev_ = 0;
+    time_t mtime_ = 0;
+    long mtimeNs_ = 0;
+    std::string lastTz_;
 };
 
 }  // namespace

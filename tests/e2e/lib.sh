@@ -16,3 +16,4 @@ finish() {
   [ "$failed" -eq 0 ]
 }
 
+# Several conditions go to check as one: check "what" eval '[ a ] && [ b ]'.

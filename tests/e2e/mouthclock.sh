@@ -11,8 +11,8 @@ check "caption is the window name" [ "$(window_name)" = "时钟台历" ]
 check "the picture is at the top-left" [ "$(pixel 145 40)" != "255,255,255" ]
 check "white strip on the right" [ "$(pixel 293 100)" = "255,255,255" ]
 
-out="$("$BELLCOUNT" 3.2)"
-check "about one beep a second ($out)" [ "$(tail -n 1 <<<"$out")" -ge 2 ] && [ "$(tail -n 1 <<<"$out")" -le 4 ]
+n="$("$BELLCOUNT" 3.2 | tail -n 1)"
+check "about one beep a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
 
 click_at 100 200  # inside lblDay's rectangle, a transparent part
 sleep 0.5

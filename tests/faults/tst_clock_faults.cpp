@@ -1,0 +1,105 @@
+// The real wall clock under jumps and time-zone changes, driven by libfaketime through a
+// timestamp file, with mouthclock's real form and timers.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "harness.h"
+#include "program.h"
+
+using forms::testing::Harness;
+
+namespace {
+
+void setWallClock(const char* stamp) {
+    QFile f(QString::fromLocal8Bit(qgetenv("FAKETIME_TIMESTAMP_FILE")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(stamp);
+}
+
+QString timeLine(const Harness& h) { return h.as<QLabel>("lblTime")->text(); }
+
+}  // namespace
+
+class ClockFaults : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Harness> form() {
+        auto h = std::make_unique<Harness>(mouthclock::program);
+        forms::detail::services().clock = &forms::detail::systemClock();
+        return h;
+    }
+
+private slots:
+    void initTestCase() {
+        if (qgetenv("FAKETIME_TIMESTAMP_FILE").isEmpty()) QSKIP("runs under libfaketime only");
+        setWallClock("2029-08-05 09:00:00");  // frozen, in UTC
+        qputenv("TZ", "UTC");
+    }
+
+    void wallClockJumps_data() {
+        QTest::addColumn<QByteArray>("stamp");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("forward an hour") << QByteArray("2029-08-05 10:00:00") << "现在的时间是：10:00:00";
+        QTest::newRow("forward past midnight") << QByteArray("2029-08-06 00:00:05") << "现在的时间是：00:00:05";
+        QTest::newRow("back a day") << QByteArray("2029-08-04 08:30:00") << "现在的时间是：08:30:00";
+    }
+    void wallClockJumps() {
+        QFETCH(QByteArray, stamp);
+        QFETCH(QString, shown);
+        setWallClock("2029-08-05 09:00:00");
+        auto h = form();
+        h->tick("Timer1");
+        QCOMPARE(timeLine(*h), QString("现在的时间是：09:00:00"));
+        setWallClock(stamp.constData());
+        h->tick("Timer1");
+        QCOMPARE(timeLine(*h), shown);
+    }
+
+    void timeZoneSetWhileRunning() {
+        setWallClock("2029-08-05 09:00:00");
+        auto h = form();
+        h->tick("Timer1");
+        QCOMPARE(timeLine(*h), QString("现在的时间是：09:00:00"));
+        qputenv("TZ", "Asia/Tokyo");
+        h->tick("Timer1");
+        QCOMPARE(timeLine(*h), QString("现在的时间是：18:00:00"));
+        qputenv("TZ", "UTC");
+    }
+
+    void zoneFileReplacedWhileRunning() {
+        QTemporaryDir dir;
+        const QString zone = dir.filePath("localtime");
+        QVERIFY(QFile::copy("/usr/share/zoneinfo/UTC", zone));
+        qputenv("TZ", (":" + zone).toLocal8Bit());
+        setWallClock("2029-08-05 09:00:00");
+        auto h = form();
+        h->tick("Timer1");
+        QCOMPARE(timeLine(*h), QString("现在的时间是：09:00:00"));
+        // Swapped the way package managers do it: a new file renamed over the old one.
+        QVERIFY(QFile::copy("/usr/share/zoneinfo/Asia/Tokyo", zone + ".new"));
+        QVERIFY(std::rename(qPrintable(zone + ".new"), qPrintable(zone)) == 0);
+        h->tick("Timer1");
+        QCOMPARE(timeLine(*h), QString("现在的时间是：18:00:00"));
+        qputenv("TZ", "UTC");
+    }
+
+    void cadenceKeepsAcrossJumpBack() {
+        setWallClock("@2029-08-05 09:00:00");  // running from there
+        auto h = form();
+        QTest::qWait(1300);
+        setWallClock("@2029-08-05 07:00:00");  // back two hours
+        QTest::qWait(2000);
+        // Ticks fall due on the monotonic clock: about 3 in 3.3 s, never a burst to catch up.
+        QVERIFY2(h->beeps.count >= 2 && h->beeps.count <= 4, qPrintable(QString::number(h->beeps.count)));
+        QVERIFY(timeLine(*h).startsWith("现在的时间是：07:00:0"));
+    }
+};
+
+QTEST_MAIN(ClockFaults)
+#include "tst_clock_faults.moc"
