@@ -88,7 +88,9 @@ private slots:
         const int beeps = h.beeps.count - beepsAtStart;
         QVERIFY2(beeps == 0 || beeps == 86401 * p.ticksPerSecond, qPrintable(QString::number(beeps)));
         qInfo("resident memory: %ld kB after 2.4 h, %ld kB after 24 h", rssEarly, rssEnd);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's quarantine holds freed memory on purpose
         QVERIFY2(rssEnd - rssEarly < 2048, "memory stays flat over the day");
+#endif
     }
 };
 
