@@ -1,0 +1,256 @@
+// timer's real form under the offscreen platform, with a settable clock; keys go through the
+// window, as the window system delivers them, to whatever holds the focus.
+#include <QAccessible>
+#include <QApplication>
+#include <QDateTime>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "harness.h"
+#include "program.h"
+
+using forms::testing::Harness;
+
+namespace {
+
+forms::DateTime at(const QDateTime& t) {
+    return {{t.date().year(), t.date().month(), t.date().day()}, {t.time().hour(), t.time().minute(), t.time().second()}};
+}
+
+QLineEdit* box(const Harness& h, const char* name) { return h.as<QLineEdit>(name); }
+
+void key(const Harness& h, int k, Qt::KeyboardModifiers mods = {}) {
+    QTest::keyClick(h.window()->windowHandle(), Qt::Key(k), mods);
+}
+
+void type(const Harness& h, const QString& text) {
+    for (QChar c : text) QTest::keyClick(h.window()->windowHandle(), c.toLatin1());
+}
+
+// What a platform input method sends when the user picks a candidate.
+void commit(const QString& text) {
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(QApplication::focusObject(), &e);
+}
+
+// The texts of the two boxes at the moment the window is first shown.
+class FirstShow : public QObject {
+public:
+    FirstShow(const Harness& h) : h_(h) { h.window()->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && texts.isEmpty())
+            texts = {box(h_, "txtTime")->text(), box(h_, "txtDate")->text()};
+        return false;
+    }
+
+private:
+    const Harness& h_;
+};
+
+}  // namespace
+
+class TimerTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Shared with tickboard: filled before the first display, a beep a tick, the date kept.
+    void clockRuns_data() {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("shownTime");
+        QTest::addColumn<QString>("shownDate");
+        QTest::addColumn<QString>("lastTime");
+        QTest::newRow("morning") << QDateTime({2005, 8, 11}, {9, 5, 6}) << 1 << "09:05:06" << "2005/8/11" << "09:05:07";
+        QTest::newRow("afternoon, 24-hour") << QDateTime({2029, 8, 5}, {13, 59, 59}) << 1 << "13:59:59" << "2029/8/5" << "14:00:00";
+        QTest::newRow("across midnight") << QDateTime({2029, 8, 4}, {23, 59, 58}) << 3 << "23:59:58" << "2029/8/4" << "00:00:01";
+        QTest::newRow("across the year end") << QDateTime({2024, 12, 31}, {23, 59, 59}) << 2 << "23:59:59" << "2024/12/31" << "00:00:01";
+        QTest::newRow("leap day at midnight") << QDateTime({2024, 2, 29}, {0, 0, 0}) << 1 << "00:00:00" << "2024/2/29" << "00:00:01";
+    }
+    void clockRuns() {
+        QFETCH(QDateTime, start);
+        QFETCH(int, ticks);
+        QFETCH(QString, shownTime);
+        QFETCH(QString, shownDate);
+        QFETCH(QString, lastTime);
+        Harness h(timer::program, at(start), 1, false);
+        FirstShow first(h);
+        h.start();
+        QCOMPARE(first.texts, QStringList({shownTime, shownDate}));
+        QCOMPARE(h.beeps.count, 0);
+        for (int i = 1; i <= ticks; ++i) {
+            h.tickSecond("tmrTime");
+            QCOMPARE(h.beeps.count, i);
+        }
+        QCOMPARE(box(h, "txtTime")->text(), lastTime);
+        QCOMPARE(box(h, "txtDate")->text(), shownDate);
+    }
+
+    // tabs: Tab presses before the key; key 0 is a mouse click on cmdExit.
+    void exits_data() {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("click") << 0 << 0 << true;
+        QTest::newRow("Space on cmdExit") << 2 << int(Qt::Key_Space) << true;
+        QTest::newRow("Return on cmdExit") << 2 << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad Enter on cmdExit") << 2 << int(Qt::Key_Enter) << true;
+        QTest::newRow("Return in txtTime") << 0 << int(Qt::Key_Return) << false;
+        QTest::newRow("Space in txtDate") << 1 << int(Qt::Key_Space) << false;
+    }
+    void exits() {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        QFETCH(bool, ends);
+        Harness h(timer::program, {{2029, 8, 5}, {9, 0, 0}});
+        for (int i = 0; i < tabs; ++i) ::key(h, Qt::Key_Tab);
+        if (key)
+            ::key(h, key);
+        else
+            h.click("cmdExit");
+        QCOMPARE(h.ended(), ends);
+        QCOMPARE(h.exitCode(), 0);
+        QCOMPARE(h.window()->isVisible(), !ends);
+        h.tickSecond("tmrTime");
+        QCOMPARE(h.beeps.count, ends ? 0 : 1);  // nothing runs after the end
+    }
+
+    void layoutAndResize_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("cmdExit") << "cmdExit" << QRect(208, 176, 89, 33) << "退出";
+        QTest::newRow("txtDate") << "txtDate" << QRect(168, 96, 129, 25) << "";
+        QTest::newRow("txtTime") << "txtTime" << QRect(168, 24, 129, 25) << "";
+        QTest::newRow("Label2") << "Label2" << QRect(24, 96, 121, 25) << "当前日期是";
+        QTest::newRow("Label1") << "Label1" << QRect(24, 32, 113, 25) << "当前时间是：";
+    }
+    void layoutAndResize() {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        QFETCH(QString, caption);
+        Harness h(timer::program);
+        QWidget* w = h.widget(name.toUtf8().constData());
+        QVERIFY(w);
+        if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
+        if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), caption);
+        QCOMPARE(h.window()->size(), QSize(312, 213));
+        QCOMPARE(w->geometry(), rect);
+        for (QSize s : {QSize(640, 480), QSize(150, 100), QSize(312, 213)}) {
+            h.window()->resize(s);
+            QApplication::processEvents();
+            QCOMPARE(h.window()->size(), s);
+            QCOMPARE(w->geometry(), rect);
+        }
+    }
+
+    void framedWindow() {
+        Harness h(timer::program);
+        QCOMPARE(h.window()->windowTitle(), QString("设置时间和日期"));
+        QVERIFY(!(h.window()->windowFlags() & Qt::FramelessWindowHint));
+        QCOMPARE(h.window()->objectName(), QString("Form1"));
+        for (const char* name : {"Label1", "Label2"}) QVERIFY2(h.widget(name)->autoFillBackground(), name);  // opaque
+    }
+
+    void textBoxes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessibleName");
+        QTest::newRow("txtTime") << "txtTime" << "当前时间是：";
+        QTest::newRow("txtDate") << "txtDate" << "当前日期是";
+    }
+    void textBoxes() {
+        QFETCH(QString, name);
+        QFETCH(QString, accessibleName);
+        Harness h(timer::program);
+        QLineEdit* e = box(h, name.toUtf8().constData());
+        QVERIFY(!e->isReadOnly());
+        QVERIFY(e->isEnabled());
+        QVERIFY(e->testAttribute(Qt::WA_InputMethodEnabled));
+        QVERIFY(e->inputMethodQuery(Qt::ImEnabled).toBool());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::EditableText);
+        QCOMPARE(a->text(QAccessible::Name), accessibleName);
+    }
+
+    void tabOrder() {
+        Harness h(timer::program);
+        QCOMPARE(QApplication::focusWidget(), h.widget("txtTime"));
+        for (const char* next : {"txtDate", "cmdExit", "txtTime"}) {
+            key(h, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), h.widget(next));
+        }
+        for (const char* previous : {"cmdExit", "txtDate", "txtTime"}) {
+            key(h, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), h.widget(previous));
+        }
+    }
+
+    // The caret goes to `caret` (from the start), `select` characters are selected, then
+    // `typed` is typed and `committed` comes from the input method.
+    void tickReplacesTypedTime_data() {
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("select");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("committed");
+        QTest::newRow("typed at the end") << 8 << 0 << "abc" << "";
+        QTest::newRow("typed at the start") << 0 << 0 << "12" << "";
+        QTest::newRow("part selected, nothing typed") << 3 << 2 << "" << "";
+        QTest::newRow("part selected and overtyped") << 3 << 2 << "7" << "";
+        QTest::newRow("all selected and overtyped") << 0 << 8 << "x" << "";
+        QTest::newRow("Chinese from the input method") << 2 << 0 << "" << "时间";
+    }
+    void tickReplacesTypedTime() {
+        QFETCH(int, caret);
+        QFETCH(int, select);
+        QFETCH(QString, typed);
+        QFETCH(QString, committed);
+        Harness h(timer::program, {{2029, 8, 5}, {9, 5, 6}});
+        QLineEdit* e = box(h, "txtTime");
+        QCOMPARE(QApplication::focusWidget(), e);
+        key(h, Qt::Key_Home);
+        for (int i = 0; i < caret; ++i) key(h, Qt::Key_Right);
+        for (int i = 0; i < select; ++i) key(h, Qt::Key_Right, Qt::ShiftModifier);
+        type(h, typed);
+        if (!committed.isEmpty()) commit(committed);
+        QVERIFY(e->text() != "09:05:06" || e->hasSelectedText());  // the edit took
+        if (!committed.isEmpty()) QCOMPARE(e->text(), "09" + committed + ":05:06");
+        h.tickSecond("tmrTime");
+        QCOMPARE(e->text(), QString("09:05:07"));
+        QVERIFY(!e->hasSelectedText());
+        QCOMPARE(QApplication::focusWidget(), e);
+    }
+
+    void dateBoxKeepsWhatIsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("committed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("typed over") << "2030/1/1" << "" << "2030/1/1";
+        QTest::newRow("Chinese from the input method") << "" << "明天" << "明天";
+    }
+    void dateBoxKeepsWhatIsTyped() {
+        QFETCH(QString, typed);
+        QFETCH(QString, committed);
+        QFETCH(QString, kept);
+        Harness h(timer::program, {{2029, 8, 4}, {23, 59, 58}});
+        QLineEdit* e = box(h, "txtDate");
+        key(h, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), e);
+        key(h, Qt::Key_A, Qt::ControlModifier);
+        type(h, typed);
+        if (!committed.isEmpty()) commit(committed);
+        QCOMPARE(e->text(), kept);
+        for (int i = 0; i < 3; ++i) h.tickSecond("tmrTime");
+        QCOMPARE(box(h, "txtTime")->text(), QString("00:00:01"));
+        QCOMPARE(e->text(), kept);
+        QCOMPARE(QApplication::focusWidget(), e);
+    }
+};
+
+QTEST_MAIN(TimerTest)
+#include "tst_timer.moc"
