@@ -1,0 +1,148 @@
+// tickboard's real form under the offscreen platform, with a settable clock; keys go through the
+// window, as the window system delivers them, to whatever holds the focus.
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "harness.h"
+#include "program.h"
+
+using forms::testing::Harness;
+
+namespace {
+
+forms::DateTime at(const QDateTime& t) {
+    return {{t.date().year(), t.date().month(), t.date().day()}, {t.time().hour(), t.time().minute(), t.time().second()}};
+}
+
+QString caption(const Harness& h, const char* name) { return h.as<QLabel>(name)->text(); }
+
+void key(const Harness& h, int k) { QTest::keyClick(h.window()->windowHandle(), Qt::Key(k)); }
+
+// The two value labels at the moment the window is first shown.
+class FirstShow : public QObject {
+public:
+    FirstShow(const Harness& h) : h_(h) { h.window()->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && texts.isEmpty()) texts = {caption(h_, "lblTime"), caption(h_, "lblDate")};
+        return false;
+    }
+
+private:
+    const Harness& h_;
+};
+
+}  // namespace
+
+class TickboardTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Shared with timer: filled before the first display, a beep a tick, the date kept.
+    void clockRuns_data() {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("shownTime");
+        QTest::addColumn<QString>("shownDate");
+        QTest::addColumn<QString>("lastTime");
+        QTest::newRow("morning") << QDateTime({2005, 8, 11}, {9, 5, 6}) << 1 << "09:05:06" << "2005/8/11" << "09:05:07";
+        QTest::newRow("afternoon, 24-hour") << QDateTime({2029, 8, 5}, {13, 59, 59}) << 1 << "13:59:59" << "2029/8/5" << "14:00:00";
+        QTest::newRow("across midnight") << QDateTime({2029, 8, 4}, {23, 59, 58}) << 3 << "23:59:58" << "2029/8/4" << "00:00:01";
+        QTest::newRow("across the year end") << QDateTime({2024, 12, 31}, {23, 59, 59}) << 2 << "23:59:59" << "2024/12/31" << "00:00:01";
+        QTest::newRow("leap day at midnight") << QDateTime({2024, 2, 29}, {0, 0, 0}) << 1 << "00:00:00" << "2024/2/29" << "00:00:01";
+    }
+    void clockRuns() {
+        QFETCH(QDateTime, start);
+        QFETCH(int, ticks);
+        QFETCH(QString, shownTime);
+        QFETCH(QString, shownDate);
+        QFETCH(QString, lastTime);
+        Harness h(tickboard::program, at(start), 1, false);
+        FirstShow first(h);
+        h.start();
+        QCOMPARE(first.texts, QStringList({shownTime, shownDate}));
+        QCOMPARE(h.beeps.count, 0);
+        for (int i = 1; i <= ticks; ++i) {
+            h.tickSecond("tmrtime");
+            QCOMPARE(h.beeps.count, i);
+        }
+        QCOMPARE(caption(h, "lblTime"), lastTime);
+        QCOMPARE(caption(h, "lblDate"), shownDate);
+    }
+
+    // key 0 is a mouse click on cmdExit; keys are pressed right after the start.
+    void exits_data() {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<int>("key");
+        QTest::newRow("click") << 0 << 0;
+        QTest::newRow("Space") << 0 << int(Qt::Key_Space);
+        QTest::newRow("Return") << 0 << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << 0 << int(Qt::Key_Enter);
+        QTest::newRow("Space after Tab") << 1 << int(Qt::Key_Space);
+    }
+    void exits() {
+        QFETCH(int, tabs);
+        QFETCH(int, key);
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 0, 0}});
+        for (int i = 0; i < tabs; ++i) ::key(h, Qt::Key_Tab);
+        if (key)
+            ::key(h, key);
+        else
+            h.click("cmdExit");
+        QVERIFY(h.ended());
+        QCOMPARE(h.exitCode(), 0);
+        QVERIFY(!h.window()->isVisible());
+        h.tickSecond("tmrtime");
+        QCOMPARE(h.beeps.count, 0);  // nothing runs after the end
+        QCOMPARE(caption(h, "lblTime"), QString("09:00:00"));
+    }
+
+    void layoutAndResize_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("cmdExit") << "cmdExit" << QRect(168, 176, 121, 33) << "退出";
+        QTest::newRow("lblDate") << "lblDate" << QRect(160, 112, 129, 41) << "2029/8/5";
+        QTest::newRow("lbel3") << "lbel3" << QRect(24, 112, 121, 41) << "当前日期为：";
+        QTest::newRow("lblTime") << "lblTime" << QRect(160, 32, 129, 41) << "09:00:00";
+        QTest::newRow("Label1") << "Label1" << QRect(24, 32, 121, 41) << "当前时间为：";
+    }
+    void layoutAndResize() {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        QFETCH(QString, caption);
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 0, 0}});
+        QWidget* w = h.widget(name.toUtf8().constData());
+        QVERIFY(w);
+        if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
+        if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), caption);
+        QCOMPARE(h.window()->size(), QSize(312, 213));
+        QCOMPARE(w->geometry(), rect);
+        for (QSize s : {QSize(640, 480), QSize(150, 100), QSize(312, 213)}) {
+            h.window()->resize(s);
+            QApplication::processEvents();
+            QCOMPARE(h.window()->size(), s);
+            QCOMPARE(w->geometry(), rect);
+        }
+    }
+
+    void framedWindowFocusOnExitOnly() {
+        Harness h(tickboard::program);
+        QCOMPARE(h.window()->windowTitle(), QString("tickboard"));
+        QCOMPARE(h.window()->objectName(), QString("frmDisplay"));
+        QVERIFY(!(h.window()->windowFlags() & Qt::FramelessWindowHint));
+        QCOMPARE(QApplication::focusWidget(), h.widget("cmdExit"));
+        for (QWidget* w : h.window()->findChildren<QWidget*>()) {
+            if (w == h.widget("cmdExit")) continue;
+            QVERIFY2(w->focusPolicy() == Qt::NoFocus, qPrintable(w->objectName()));
+            if (qobject_cast<QLabel*>(w)) QVERIFY2(w->autoFillBackground(), qPrintable(w->objectName()));  // opaque
+        }
+    }
+};
+
+QTEST_MAIN(TickboardTest)
+#include "tst_tickboard.moc"
