@@ -1,0 +1,62 @@
+# panelclock end to end: the installed binary in a real X server under a window manager.
+. "$(dirname "$0")/lib.sh"
+bin="$1"
+start_x
+
+# Pixels of a client-area rectangle (x y w h) not in the panel's colour: text drawn there.
+ink() {
+  import -window "$wid" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
+    tail -n +2 | grep -vc '(128,255,255)'
+}
+date_ink() { ink 24 74 230 24; }
+day_ink() { ink 128 112 100 100; }
+week_ink() { ink 120 226 70 28; }
+time_shot() { import -window "$wid" -crop 240x28+40+264 +repage -depth 8 rgb:- 2>/dev/null | md5sum; }
+
+launch_at "2005-08-11 09:00:00" "$bin"
+check "client area is 307 x 355" [ "$(client_size)" = "307x355" ]
+check "no frame or title bar" [ "$(frame_extents)" = "0, 0, 0, 0" ]
+check "skip-taskbar state" grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(wm_state)"
+check "caption is the window name" [ "$(window_name)" = "Form1" ]
+icons="$(xprop -id "$wid" _NET_WM_ICON | grep -ao 'Icon ([0-9]* x [0-9]*)')"
+check "a 32 x 32 window icon" grep -q 'Icon (32 x 32)' <<<"$icons"
+check "a 16 x 16 window icon" grep -q 'Icon (16 x 16)' <<<"$icons"
+check "no date before a press" [ "$(date_ink)" = 0 ]
+check "no day before a press" [ "$(day_ink)" = 0 ]
+check "no weekday before a press" [ "$(week_ink)" = 0 ]
+
+beeps="$("$BELLCOUNT" 2.2 | tail -n 1)"
+check "no beep ($beeps heard)" [ "$beeps" = 0 ]
+first="$(time_shot)"
+sleep 1.1
+check "the time line is rewritten" [ "$(time_shot)" != "$first" ]
+
+click_at 89 330  # 显示日期
+sleep 0.3
+check "the mouse on 显示日期 shows the date" [ "$(date_ink)" -gt 0 ]
+check "and the day" [ "$(day_ink)" -gt 0 ]
+check "but not the weekday" [ "$(week_ink)" = 0 ]
+
+before="$(date_ink) $(day_ink)"
+click_at 60 180  # the panel
+click_at 3 3     # the form
+sleep 0.5
+check "clicks on the panel and the form do nothing" running
+check "and change nothing" [ "$(date_ink) $(day_ink) $(week_ink)" = "$before 0" ]
+
+keys Tab space  # 显示星期
+sleep 0.3
+check "Tab and Space on 显示星期 show the weekday" [ "$(week_ink)" -gt 0 ]
+keys Tab Return 2>/dev/null  # 结束; the key's release finds the window gone
+wait_exit
+check "Tab and Enter on 结束 end it with status 0" [ "$status" = 0 ]
+
+launch "$bin"
+keys space  # the focus starts on 显示日期
+sleep 0.3
+check "Space at start shows the date" [ "$(date_ink)" -gt 0 ]
+click_at 249 330  # 结束
+wait_exit
+check "the mouse on 结束 ends it with status 0" [ "$status" = 0 ]
+
+finish
