@@ -15,9 +15,10 @@ class CanberraBell {
 public:
     bool ring() {
         if (!loaded_) load();
-        if (!context_) return false;
-        play_(context_, 0, "event.id", "bell", "event.description", "beep", nullptr);
-        return true;
+        if (!context_ || failed_) return false;
+        // Without a sound server every try fails (and noisily): give up after the first failure.
+        failed_ = play_(context_, 0, "event.id", "bell", "event.description", "beep", nullptr) != 0;
+        return !failed_;
     }
 
 private:
@@ -34,6 +35,7 @@ private:
     }
 
     bool loaded_ = false;
+    bool failed_ = false;
     void* context_ = nullptr;
     Play play_ = nullptr;
 };
