@@ -1,0 +1,52 @@
+# Storms a desktop program meets: a thousand clicks in a second on controls that do not end
+# it, and a megabyte pasted into a text box. It stays responsive and keeps its cadence.
+. "$(dirname "$0")/lib.sh"
+bindir="$1"
+start_x
+
+beeps_meanwhile() {  # beeps heard over 3.2 s while a command runs
+  "$BELLCOUNT" 3.2 >"$tmp/bells" &
+  local bells=$!
+  sleep 0.2
+  "$@"
+  wait "$bells"
+  tail -n 1 "$tmp/bells"
+}
+
+if [ -x "$bindir/mouthclock" ]; then
+  launch "$bindir/mouthclock"
+  xdotool mousemove --window "$wid" 100 200
+  n="$(beeps_meanwhile xdotool click --repeat 1000 --delay 1 1)"
+  check "mouthclock: 1000 clicks on a label, beeps keep one a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
+  check "mouthclock: still running" running
+  click_at 145 40
+  wait_exit
+  check "mouthclock: then ends at once on a click on the picture" [ "$status" = 0 ]
+fi
+
+if [ -x "$bindir/panelclock" ]; then
+  time_shot() { import -window "$wid" -crop 240x28+40+264 +repage -depth 8 rgb:- 2>/dev/null | md5sum; }
+  launch "$bindir/panelclock"
+  for x in 89 169; do  # 显示日期, 显示星期
+    xdotool mousemove --window "$wid" "$x" 330 click --repeat 1000 --delay 1 1
+  done
+  first="$(time_shot)"
+  sleep 1.1
+  check "panelclock: after 2000 clicks the time line still moves on" [ "$(time_shot)" != "$first" ]
+  click_at 249 330  # 结束
+  wait_exit
+  check "panelclock: then 结束 ends it at once" [ "$status" = 0 ]
+fi
+
+if [ -x "$bindir/timer" ]; then
+  head -c 1048576 /dev/zero | tr '\0' '7' | xclip -selection clipboard
+  launch "$bindir/timer"
+  n="$(beeps_meanwhile keys ctrl+v Tab ctrl+v)"  # into the time box, then the date box
+  check "timer: a megabyte pasted twice, beeps keep one a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
+  check "timer: still running" running
+  keys Tab space  # to 退出
+  wait_exit 30
+  check "timer: then 退出 from the keyboard ends it" [ "$status" = 0 ]
+fi
+
+finish
