@@ -14,6 +14,7 @@ void randomize() {
 }
 
 float rnd() {
+    if (detail::services().rndSource) return detail::services().rndSource();
     // The top 24 bits give every float in [0, 1) that is a multiple of 2^-24, uniformly.
     return float(detail::services().rng() >> 8) * (1.0f / 16777216.0f);
 }

@@ -31,6 +31,7 @@ struct Services {
     ClockSource* clock = nullptr;
     Bell* bell = nullptr;
     std::mt19937 rng{5489u};
+    std::function<float()> rndSource;  ///< Tests only: when set, rnd() returns its values instead.
 };
 Services& services();
 
