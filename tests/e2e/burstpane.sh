@@ -1,0 +1,66 @@
+# burstpane end to end: the installed binary in a real X server under a window manager.
+. "$(dirname "$0")/lib.sh"
+bin="$1"
+start_x
+
+# Non-black pixels of the client window outside the button and the labels' rectangles, as
+# "x,y" lines: the bursts' marks.
+marks() {
+  local shot="$tmp/marks.png"
+  screenshot "$shot"
+  convert "$shot" -fill black \
+    -draw "rectangle 0,0 90,40" -draw "rectangle 160,152 256,257" -draw "rectangle 384,336 449,401" \
+    -draw "rectangle 568,104 632,196" -draw "rectangle 688,352 784,491" \
+    -depth 8 txt:- 2>/dev/null | awk -F'[,: ]+' 'NR > 1 && $0 !~ /#000000/ {print $1 "," $2}'
+}
+count() { if [ -z "$1" ]; then echo 0; else wc -l <<<"$1"; fi; }
+
+# Waits up to 15 s for marks that satisfy an awk condition on x and y.
+wait_marks() {
+  for _ in $(seq 30); do
+    [ "$(marks | awk -F, "$1" | wc -l)" -gt 0 ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+launch "$bin"
+check "client area is 518 x 406" [ "$(client_size)" = "518x406" ]
+check "a frame with a title bar" [ "$(frame_extents | cut -d, -f3 | tr -d ' ')" -gt 0 ]
+check "caption is Form1" [ "$(window_name)" = "Form1" ]
+check "black card, top" [ "$(pixel 300 50)" = "0,0,0" ]
+check "black card, bottom right" [ "$(pixel 500 390)" = "0,0,0" ]
+check "Label1's back colour" [ "$(pixel 161 153)" = "255,128,128" ]
+check "Label2's back colour" [ "$(pixel 385 337)" = "192,255,255" ]
+sleep 1.5
+check "no burst before the press" [ "$(count "$(marks)")" = 0 ]
+
+click_at 44 20  # 开始
+check "bursts appear after the press" wait_marks '1'
+before="$(marks)"
+
+xdotool windowsize --sync "$wid" 820 560
+sleep 0.2
+check "the window is sizable" [ "$(client_size)" = "820x560" ]
+after="$(marks)"
+kept="$(comm -12 <(sort <<<"$before") <(sort <<<"$after") | wc -l)"
+check "a resize wipes the marks ($kept of $(count "$before") kept)" [ "$kept" -lt $(($(count "$before") / 2 + 1)) ]
+check "Label3 shows in the enlarged window" [ "$(pixel 569 105)" = "255,255,192" ]
+check "Label4 shows in the enlarged window" [ "$(pixel 689 353)" = "0,255,0" ]
+check "the next bursts reach the new area" wait_marks '$1 >= 530 || $2 >= 420'
+
+click_at 44 20  # 结束
+wait_exit
+check "the second press ends it with status 0" [ "$status" = 0 ]
+
+launch "$bin"
+xdotool key --window "$wid" alt+F4
+wait_exit
+check "closing the window ends it with status 0" [ "$status" = 0 ]
+
+launch "$bin"
+kill -TERM "$app_pid"
+wait_exit 20
+check "SIGTERM ends it promptly and cleanly ($status)" [ "$status" = 143 ]
+
+finish
