@@ -67,8 +67,7 @@ QList<QColor> largestColours() {
 }
 
 QString caption(const Harness& h) { return h.as<QPushButton>("Command1")->text(); }
-forms::Timer Timer1{"Timer1"};  // bound to the running form like the program's own handle
-bool timerOn(Harness&) { return Timer1.enabled(); }
+forms::Timer Timer1{"Timer1"};  // bound to each running form, as the program's own handle is
 
 void resizeClient(Harness& h, QSize size) {
     h.window()->resize(size);
@@ -101,7 +100,7 @@ private slots:
         QCOMPARE(h.widget("Command1")->geometry(), QRect(8, 8, 73, 25));
         QCOMPARE(caption(h), QString("开始"));
         QCOMPARE(QApplication::focusWidget(), h.widget("Command1"));
-        QVERIFY(!timerOn(h));
+        QVERIFY(!Timer1.enabled());
         QCOMPARE(Timer1.interval(), 500);
         // Label1 and Label2 in view; Label3 right of the client area, Label4 also below it.
         for (const char* name : {"Label1", "Label2"}) QVERIFY2(w->rect().contains(h.widget(name)->geometry()), name);
@@ -115,6 +114,7 @@ private slots:
     }
 
     void labels_data() {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QSize>("fixedSize");  // invalid for AutoSize labels
         QTest::addColumn<QColor>("back");
@@ -122,12 +122,13 @@ private slots:
         QTest::addColumn<QString>("face");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<int>("pixels");
-        QTest::newRow("Label1 新") << QPoint(160, 152) << QSize() << QColor(255, 128, 128) << QColor(255, 255, 0) << "楷体_GB2312" << true << 96;
-        QTest::newRow("Label2 年") << QPoint(384, 336) << QSize(65, 65) << QColor(192, 255, 255) << QColor(128, 128, 255) << "隶书" << false << 64;
-        QTest::newRow("Label3 快") << QPoint(568, 104) << QSize() << QColor(255, 255, 192) << QColor(0, 255, 0) << "新宋体" << true << 64;
-        QTest::newRow("Label4 乐") << QPoint(688, 352) << QSize() << QColor(0, 255, 0) << QColor(255, 0, 255) << "幼圆" << true << 96;
+        QTest::newRow("Label1 新") << "Label1" << QPoint(160, 152) << QSize() << QColor(255, 128, 128) << QColor(255, 255, 0) << "楷体_GB2312" << true << 96;
+        QTest::newRow("Label2 年") << "Label2" << QPoint(384, 336) << QSize(65, 65) << QColor(192, 255, 255) << QColor(128, 128, 255) << "隶书" << false << 64;
+        QTest::newRow("Label3 快") << "Label3" << QPoint(568, 104) << QSize() << QColor(255, 255, 192) << QColor(0, 255, 0) << "新宋体" << true << 64;
+        QTest::newRow("Label4 乐") << "Label4" << QPoint(688, 352) << QSize() << QColor(0, 255, 0) << QColor(255, 0, 255) << "幼圆" << true << 96;
     }
     void labels() {
+        QFETCH(QString, name);
         QFETCH(QPoint, at);
         QFETCH(QSize, fixedSize);
         QFETCH(QColor, back);
@@ -137,7 +138,6 @@ private slots:
         QFETCH(int, pixels);
         Harness h(burstpane::program);
         resizeClient(h, {820, 520});  // enlarged: all four in view
-        const QString name = QString(QTest::currentDataTag()).section(' ', 0, 0);
         QLabel* label = h.as<QLabel>(name.toUtf8().constData());
         QVERIFY(label);
         QCOMPARE(label->pos(), at);
@@ -170,7 +170,7 @@ private slots:
                 h.click("Command1");
         };
         press();
-        QVERIFY(timerOn(h));
+        QVERIFY(Timer1.enabled());
         QCOMPARE(caption(h), QString("结束"));
         QVERIFY(h.draws.empty());  // the first burst waits for the first tick
         h.tick("Timer1");
