@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The benchmarks: mouthclock built on the forms runtime against the same window written directly
+# in Qt, run in turn (A B A B) on one private X server and measured from outside; then burstpane's
+# own benchmark. Prints the table and the ratios; keeps every raw figure under BUILD/bench-results.
+#
+# usage: bench/run.sh BUILD_DIR [--quick]
+#   full:    start-up and memory from 10 rounds of launches, then 2 rounds of 10-minute tick runs
+#   --quick: the same figures from seconds of running, as a smoke run
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$(cd "${1:?usage: bench/run.sh BUILD_DIR [--quick]}" && pwd)"
+shift
+quick=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    *) echo "bench/run.sh: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$quick" = 1 ]; then
+  launch_rounds=3; tick_rounds=1; mem_at=5; cpu_window=10; tick_seconds=30
+else
+  launch_rounds=10; tick_rounds=2; mem_at=10; cpu_window=60; tick_seconds=600
+fi
+
+runtime_bin="$build/mouthclock/mouthclock"
+baseline_bin="$build/bench/baseline/baseline_mouthclock"
+probe="$build/bench/bench_probe"
+table="$build/bench/bench_table"
+for f in "$runtime_bin" "$baseline_bin" "$table"; do
+  [ -x "$f" ] || { echo "bench/run.sh: $f is not built" >&2; exit 1; }
+done
+[ -x "$probe" ] || { echo "bench/run.sh: $probe is not built (it needs libxdamage-dev)" >&2; exit 1; }
+
+# The same text conventions as the tests, so both windows show the same captions.
+export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 TZ=Asia/Shanghai
+unset QT_QPA_PLATFORM QT_STYLE_OVERRIDE QT_SCALE_FACTOR WAYLAND_DISPLAY
+
+results="$build/bench-results/$(date +%Y%m%d-%H%M%S)"
+mkdir -p "$results"
+. "$here/../tools/xsession.sh"
+start_x
+export XDG_RUNTIME_DIR="$tmp/xdg"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The system's font configuration with a font cache of our own: processes under libfaketime
+# elsewhere on the machine make fontconfig rewrite the shared caches, and a launch that meets a
+# stale cache spends up to two seconds rebuilding it.
+sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp/fontconfig</cachedir>\n</fontconfig>|" \
+  /etc/fonts/fonts.conf >"$tmp/fonts.conf"
+export FONTCONFIG_FILE="$tmp/fonts.conf"
+
+declare -A bin=([mouthclock]="$runtime_bin" [baseline]="$baseline_bin")
+
+# probe PHASE NAME ROUND [bench_probe options]: one launch, measured, then ended with SIGTERM.
+probe() {
+  local phase="$1" name="$2" round="$3"; shift 3
+  local base="$results/$phase-$name-$round"
+  "$probe" --out "$base.txt" "$@" -- "${bin[$name]}" 2>"$base.err" \
+    || { echo "bench/run.sh: $phase run $round of $name failed:" >&2; cat "$base.txt" "$base.err" >&2; exit 1; }
+  sleep 1  # let the server and the window manager settle between launches
+}
+
+load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
+echo "benchmarks: $([ "$quick" = 1 ] && echo quick || echo full) mode, results in $results"
+
+# Warm the page cache and the font caches once for each, so no launch pays the first-ever cost.
+for name in mouthclock baseline; do probe warmup "$name" 0 --duration 3 --mem-at 2 --cpu-from 1e9; done
+rm -f "$results"/warmup-*
+
+echo "start-up and memory: $launch_rounds rounds of A B, ${mem_at} s each"
+for round in $(seq "$launch_rounds"); do
+  for name in mouthclock baseline; do
+    shot=(); [ "$round" = 1 ] && shot=(--shot "$results/launch-$name-1.ppm")
+    probe launch "$name" "$round" --duration "$mem_at.5" --mem-at "$mem_at" --cpu-from 1e9 "${shot[@]}"
+  done
+done
+
+echo "ticking: $tick_rounds rounds of A B, $tick_seconds s each (CPU in ${cpu_window}-s windows)"
+for round in $(seq "$tick_rounds"); do
+  for name in mouthclock baseline; do
+    probe ticks "$name" "$round" --duration "$((mem_at + tick_seconds + 1))" --mem-at "$mem_at" \
+      --cpu-from "$mem_at" --cpu-window "$cpu_window" --ticks "$results/ticks-$name-$round.ticks"
+  done
+done
+load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
+
+echo
+echo "mouthclock (forms runtime) against baseline (the same window in bare Qt)"
+echo "machine: $(nproc) CPUs, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1); load average $load_before before, $load_after after"
+echo "Qt $(dpkg-query -W -f='${Version}' libqt6widgets6 2>/dev/null || echo '?'); Xvfb :${DISPLAY#:} 1024x768x24 with openbox; LC_ALL=$LC_ALL TZ=$TZ"
+echo
+"$table" "$results" mouthclock baseline | tee "$results/table.txt"
+
+# The comparison is only fair if both draw the same picture: compare their first frames.
+differ="$(compare -metric AE "$results/launch-mouthclock-1.ppm" "$results/launch-baseline-1.ppm" null: 2>&1 || true)"
+echo "first frames, mouthclock against baseline: $differ pixels differ" | tee -a "$results/table.txt"
+for f in "$results"/*.err; do
+  if [ -s "$f" ]; then echo "stderr of $(basename "$f" .err):"; sed 's/^/  /' "$f"; fi
+done
+grep -l '^late_damage' "$results"/*.txt 2>/dev/null | sed 's/^/warning: first paint may have been missed: /' || true
+
+# burstpane measures itself (bench/burstpane/, its own README): its figures follow the table.
+echo
+if [ -f "$here/burstpane/run.sh" ]; then
+  echo "burstpane (bench/burstpane/run.sh):"
+  bash "$here/burstpane/run.sh" "$build" "$@" | tee "$results/burstpane.txt"
+elif [ -x "$build/bench/burstpane/bench_burstpane" ]; then
+  echo "burstpane (bench/burstpane/, one tick at the largest burst and memory over a long run of bursts):"
+  if [ "$quick" = 1 ]; then set -- --ticks 200 --bursts 2000; else set --; fi
+  "$build/bench/burstpane/bench_burstpane" "$@" | tee "$results/burstpane.txt"
+else
+  echo "burstpane: no benchmark in bench/burstpane/ yet (or burstpane is not built in $build)"
+fi
