@@ -24,7 +24,7 @@ void key(const Harness& h, int k) { QTest::keyClick(h.window()->windowHandle(), 
 // The two value labels at the moment the window is first shown.
 class FirstShow : public QObject {
 public:
-    FirstShow(const Harness& h) : h_(h) { h.window()->installEventFilter(this); }
+    explicit FirstShow(const Harness& h) : h_(h) { h.window()->installEventFilter(this); }
     QStringList texts;
 
 protected:

@@ -40,7 +40,7 @@ void commit(const QString& text) {
 // The texts of the two boxes at the moment the window is first shown.
 class FirstShow : public QObject {
 public:
-    FirstShow(const Harness& h) : h_(h) { h.window()->installEventFilter(this); }
+    explicit FirstShow(const Harness& h) : h_(h) { h.window()->installEventFilter(this); }
     QStringList texts;
 
 protected:
