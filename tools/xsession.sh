@@ -36,7 +36,7 @@ launch() {
   env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
   app_pid=$!
   wid=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
     [ -n "$wid" ] && break
     sleep 0.1
@@ -61,8 +61,9 @@ click_at() {
   xdotool mousemove --window "$wid" "$1" "$2" click 1
 }
 
-# Types keys into the focused window of the program.
-keys() { xdotool key --window "$wid" "$@"; }
+# Types keys into the program's window through the server, as a keyboard would (keys sent to a
+# window directly can leave a key held down when the press ends the program).
+keys() { xdotool windowfocus --sync "$wid" key "$@"; }
 
 running() { kill -0 "$app_pid" 2>/dev/null; }
 

@@ -97,6 +97,8 @@ void installSignalHandlers() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+    // A display connection that breaks must end the program through the toolkit, not by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void reportError(const char* program, const std::string& message, bool showBox) {

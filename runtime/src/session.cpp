@@ -186,17 +186,15 @@ void Session::deliver(void (*handler)()) {
     running = true;
     try {
         handler();
-        running = false;
     } catch (const EndRequest&) {
-        running = false;
         end(0);
     } catch (const RuntimeError& e) {
-        running = false;
         fail(e.message);
     } catch (const std::exception& e) {
-        running = false;
         fail(e.what());
     }
+    running = false;
+    form_->flushMarks();
 }
 
 void Session::end(int status) {

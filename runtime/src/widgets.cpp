@@ -83,6 +83,7 @@ float FormWidget::outerWidthTwips() const { return float(pixelsToTwips(frameGeom
 float FormWidget::outerHeightTwips() const { return float(pixelsToTwips(frameGeometry().height())); }
 
 void FormWidget::clearMarks() {
+    painter_.reset();
     const qreal dpr = devicePixelRatioF();
     marks_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     marks_.setDevicePixelRatio(dpr);
@@ -91,19 +92,27 @@ void FormWidget::clearMarks() {
 
 void FormWidget::draw(const DrawCall& call) {
     if (session_.options().onDraw) session_.options().onDraw(call);
-    if (marks_.isNull() || !qFuzzyCompare(marks_.devicePixelRatio(), devicePixelRatioF())) clearMarks();
-    QPainter p(&marks_);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(toQColor(call.colour), 1.0));
+    if (!painter_) {
+        if (marks_.isNull() || !qFuzzyCompare(marks_.devicePixelRatio(), devicePixelRatioF())) clearMarks();
+        painter_.emplace(&marks_);
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+    }
+    painter_->setPen(QPen(toQColor(call.colour), 1.0));
     // Pixel centres: a mark at twip x lies in pixel floor(x / 15).
     const QPointF centre(std::floor(twipsToPixelsF(call.x)) + 0.5, std::floor(twipsToPixelsF(call.y)) + 0.5);
     const double r = twipsToPixelsF(call.radius);
     if (call.shape == DrawCall::Point || r < 0.5)
-        p.drawPoint(centre);
+        painter_->drawPoint(centre);
     else
-        p.drawEllipse(centre, r, r);
+        painter_->drawEllipse(centre, r, r);
     const int reach = int(std::ceil(r)) + 2;
-    update(QRect(centre.toPoint(), QSize()).adjusted(-reach, -reach, reach, reach));
+    dirty_ |= QRect(centre.toPoint(), QSize()).adjusted(-reach, -reach, reach, reach);
+}
+
+void FormWidget::flushMarks() {
+    painter_.reset();
+    if (!dirty_.isEmpty()) update(dirty_);
+    dirty_ = {};
 }
 
 void FormWidget::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 #include "cadence.h"
 #include "forms/layout.h"
@@ -45,6 +47,8 @@ public:
     float outerWidthTwips() const;
     float outerHeightTwips() const;
     void draw(const DrawCall& call);
+    /// Ends a handler's drawing: one painter for all its marks, one repaint of what they cover.
+    void flushMarks();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -59,6 +63,8 @@ private:
     Session& session_;
     QPixmap picture_;
     QImage marks_;  // what PSet and Circle drew since the last repaint by the window system
+    std::optional<QPainter> painter_;
+    QRect dirty_;
     ClickTracker tracker_;
 };
 

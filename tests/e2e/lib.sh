@@ -16,4 +16,13 @@ finish() {
   [ "$failed" -eq 0 ]
 }
 
+# Dark pixels in a client-area rectangle (x y w h): text drawn there.
+dark_pixels() {
+  import -window "$wid" -crop "$3x$4+$1+$2" +repage png:- 2>/dev/null |
+    convert png:- -colorspace Gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:
+}
+
+# A fingerprint of what a client-area rectangle (x y w h) shows.
+region_hash() { import -window "$wid" -crop "$3x$4+$1+$2" +repage -depth 8 rgb:- 2>/dev/null | md5sum; }
+
 # Several conditions go to check as one: check "what" eval '[ a ] && [ b ]'.

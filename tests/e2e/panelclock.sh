@@ -11,7 +11,7 @@ ink() {
 date_ink() { ink 24 74 230 24; }
 day_ink() { ink 128 112 100 100; }
 week_ink() { ink 120 226 70 28; }
-time_shot() { import -window "$wid" -crop 240x28+40+264 +repage -depth 8 rgb:- 2>/dev/null | md5sum; }
+time_shot() { region_hash 40 264 240 28; }
 
 launch_at "2005-08-11 09:00:00" "$bin"
 check "client area is 307 x 355" [ "$(client_size)" = "307x355" ]

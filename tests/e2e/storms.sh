@@ -25,7 +25,7 @@ if [ -x "$bindir/mouthclock" ]; then
 fi
 
 if [ -x "$bindir/panelclock" ]; then
-  time_shot() { import -window "$wid" -crop 240x28+40+264 +repage -depth 8 rgb:- 2>/dev/null | md5sum; }
+  time_shot() { region_hash 40 264 240 28; }
   launch "$bindir/panelclock"
   for x in 89 169; do  # 显示日期, 显示星期
     xdotool mousemove --window "$wid" "$x" 330 click --repeat 1000 --delay 1 1
