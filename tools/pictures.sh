@@ -26,6 +26,6 @@ picture() {  # picture NAME [seconds] [click x y]...
 
 picture mouthclock 2.3
 picture panelclock 2.3 89 330 169 330  # 显示日期, 显示星期
-picture burstpane 4 44 20             # 开始, then a few seconds of bursts
+picture burstpane 8 44 20             # 开始, then a few seconds of bursts
 picture timer 2.3
 picture tickboard 2.3
