@@ -103,12 +103,9 @@ grep -l '^late_damage' "$results"/*.txt 2>/dev/null | sed 's/^/warning: first pa
 # burstpane measures itself (bench/burstpane/, its own README): its figures follow the table.
 echo
 if [ -f "$here/burstpane/run.sh" ]; then
-  echo "burstpane (bench/burstpane/run.sh):"
-  bash "$here/burstpane/run.sh" "$build" "$@" | tee "$results/burstpane.txt"
-elif [ -x "$build/bench/burstpane/bench_burstpane" ]; then
-  echo "burstpane (bench/burstpane/, one tick at the largest burst and memory over a long run of bursts):"
-  if [ "$quick" = 1 ]; then set -- --ticks 200 --bursts 2000; else set --; fi
-  "$build/bench/burstpane/bench_burstpane" "$@" | tee "$results/burstpane.txt"
+  echo "burstpane (bench/burstpane/run.sh: one tick at the largest burst, memory over a long run of bursts):"
+  bash "$here/burstpane/run.sh" "$build" "$@" 2>&1 | tee "$results/burstpane.txt" \
+    || echo "burstpane: its benchmark did not finish (status ${PIPESTATUS[0]})"
 else
-  echo "burstpane: no benchmark in bench/burstpane/ yet (or burstpane is not built in $build)"
+  echo "burstpane: no benchmark in bench/burstpane/ yet"
 fi
