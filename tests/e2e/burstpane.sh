@@ -54,7 +54,7 @@ wait_exit
 check "the second press ends it with status 0" [ "$status" = 0 ]
 
 launch "$bin"
-xdotool key --window "$wid" alt+F4
+keys alt+F4
 wait_exit
 check "closing the window ends it with status 0" [ "$status" = 0 ]
 
