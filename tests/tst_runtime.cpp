@@ -231,7 +231,7 @@ private slots:
         Timer timer1{"Timer1"};
         t = &timer1;
         const Binding b[] = {{"Form1", Event::Load, [] { t->setInterval(20); }}, {"Timer1", Event::Timer, countTick}};
-        Harness h(Program{"t", kLayout, b});
+        Harness h(Program{"t", kLayout, b}, {}, 1, true, true);
         QTRY_VERIFY_WITH_TIMEOUT(g_ticks >= 3, 5000);
     }
 };

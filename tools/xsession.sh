@@ -24,8 +24,10 @@ start_x() {
   unset WAYLAND_DISPLAY QT_QPA_PLATFORM
   openbox --sm-disable >"$tmp/wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+  # The work area is the last thing the window manager sets at start-up: from then on it maps
+  # new windows.
+  for _ in $(seq 200); do
+    if xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= [0-9]'; then return 0; fi
     sleep 0.1
   done
   echo "the window manager did not start"; exit 1
@@ -39,9 +41,14 @@ launch() {
   for _ in $(seq 300); do
     wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
     [ -n "$wid" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$wid" ] || { echo "no window appeared"; cat "$tmp/app.err"; exit 1; }
+  if [ -z "$wid" ]; then
+    kill -0 "$app_pid" 2>/dev/null && { echo "no window appeared on $DISPLAY; window manager: $(kill -0 "${wm_pid:-0}" 2>&1 && echo running)"; cat "$tmp/wm.log"; } || { wait "$app_pid"; echo "ended before its window appeared ($?)"; }
+    cat "$tmp/app.err"
+    exit 1
+  fi
   sleep 0.3  # let the window manager finish mapping
 }
 

@@ -177,7 +177,8 @@ void Session::start() {
     if (!options_.testMode) prepareNativeWindow(form_.get(), program_.layout.form);
     form_->show();
     if (!focusOrder_.empty()) focusOrder_.front()->setFocus(Qt::OtherFocusReason);
-    for (auto& t : timers_) t->arm();
+    if (options_.runTimers)
+        for (auto& t : timers_) t->arm();
 }
 
 void Session::deliver(void (*handler)()) {

@@ -29,6 +29,7 @@ struct DrawCall {
 
 struct SessionOptions {
     bool testMode = false;  ///< End and errors are recorded, not acted on: the process goes on.
+    bool runTimers = true;  ///< Timers tick on their own; tests that deliver ticks themselves turn it off.
     std::function<void(const DrawCall&)> onDraw;
 };
 

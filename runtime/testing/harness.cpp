@@ -17,7 +17,7 @@ void SettableClock::advance(int seconds) {
              {t.time().hour(), t.time().minute(), t.time().second()}};
 }
 
-Harness::Harness(const Program& program, DateTime startAt, std::uint32_t seed, bool startForm) {
+Harness::Harness(const Program& program, DateTime startAt, std::uint32_t seed, bool startForm, bool runTimers) {
     clock.value = startAt;
     auto& s = detail::services();
     savedClock_ = s.clock;
@@ -28,6 +28,7 @@ Harness::Harness(const Program& program, DateTime startAt, std::uint32_t seed, b
     detail::setTextLocale(QLocale::system());
     detail::SessionOptions options;
     options.testMode = true;
+    options.runTimers = runTimers;
     options.onDraw = [this](const DrawCall& c) { draws.push_back(c); };
     session_ = std::make_unique<detail::Session>(program, std::move(options));
     if (startForm) start();

@@ -33,9 +33,10 @@ public:
 
 class Harness {
 public:
-    /// Builds the form, runs Load and shows the window (unless start is false).
+    /// Builds the form, runs Load and shows the window (unless startForm is false). Timers tick
+    /// only when the test delivers a tick, unless runTimers lets them run on their own.
     explicit Harness(const Program& program, DateTime start = {{2029, 8, 5}, {9, 0, 0}}, std::uint32_t seed = 1,
-                     bool startForm = true);
+                     bool startForm = true, bool runTimers = false);
     ~Harness();
 
     void start();

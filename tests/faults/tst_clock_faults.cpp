@@ -29,8 +29,8 @@ QString timeLine(const Harness& h) { return h.as<QLabel>("lblTime")->text(); }
 class ClockFaults : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<Harness> form() {
-        auto h = std::make_unique<Harness>(mouthclock::program);
+    std::unique_ptr<Harness> form(bool runTimers = false) {
+        auto h = std::make_unique<Harness>(mouthclock::program, forms::DateTime{}, 1, true, runTimers);
         forms::detail::services().clock = &forms::detail::systemClock();
         return h;
     }
@@ -91,7 +91,7 @@ private slots:
 
     void cadenceKeepsAcrossJumpBack() {
         setWallClock("@2029-08-05 09:00:00");  // running from there
-        auto h = form();
+        auto h = form(true);
         QTest::qWait(1300);
         setWallClock("@2029-08-05 07:00:00");  // back two hours
         QTest::qWait(2000);
