@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "clock_cases.h"
 #include "harness.h"
 #include "program.h"
 
@@ -13,29 +14,9 @@ using forms::testing::Harness;
 
 namespace {
 
-forms::DateTime at(const QDateTime& t) {
-    return {{t.date().year(), t.date().month(), t.date().day()}, {t.time().hour(), t.time().minute(), t.time().second()}};
-}
-
 QString caption(const Harness& h, const char* name) { return h.as<QLabel>(name)->text(); }
 
 void key(const Harness& h, int k) { QTest::keyClick(h.window()->windowHandle(), Qt::Key(k)); }
-
-// The two value labels at the moment the window is first shown.
-class FirstShow : public QObject {
-public:
-    explicit FirstShow(const Harness& h) : h_(h) { h.window()->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Show && texts.isEmpty()) texts = {caption(h_, "lblTime"), caption(h_, "lblDate")};
-        return false;
-    }
-
-private:
-    const Harness& h_;
-};
 
 }  // namespace
 
@@ -43,36 +24,8 @@ class TickboardTest : public QObject {
     Q_OBJECT
 private slots:
     // Shared with timer: filled before the first display, a beep a tick, the date kept.
-    void clockRuns_data() {
-        QTest::addColumn<QDateTime>("start");
-        QTest::addColumn<int>("ticks");
-        QTest::addColumn<QString>("shownTime");
-        QTest::addColumn<QString>("shownDate");
-        QTest::addColumn<QString>("lastTime");
-        QTest::newRow("morning") << QDateTime({2005, 8, 11}, {9, 5, 6}) << 1 << "09:05:06" << "2005/8/11" << "09:05:07";
-        QTest::newRow("afternoon, 24-hour") << QDateTime({2029, 8, 5}, {13, 59, 59}) << 1 << "13:59:59" << "2029/8/5" << "14:00:00";
-        QTest::newRow("across midnight") << QDateTime({2029, 8, 4}, {23, 59, 58}) << 3 << "23:59:58" << "2029/8/4" << "00:00:01";
-        QTest::newRow("across the year end") << QDateTime({2024, 12, 31}, {23, 59, 59}) << 2 << "23:59:59" << "2024/12/31" << "00:00:01";
-        QTest::newRow("leap day at midnight") << QDateTime({2024, 2, 29}, {0, 0, 0}) << 1 << "00:00:00" << "2024/2/29" << "00:00:01";
-    }
-    void clockRuns() {
-        QFETCH(QDateTime, start);
-        QFETCH(int, ticks);
-        QFETCH(QString, shownTime);
-        QFETCH(QString, shownDate);
-        QFETCH(QString, lastTime);
-        Harness h(tickboard::program, at(start), 1, false);
-        FirstShow first(h);
-        h.start();
-        QCOMPARE(first.texts, QStringList({shownTime, shownDate}));
-        QCOMPARE(h.beeps.count, 0);
-        for (int i = 1; i <= ticks; ++i) {
-            h.tickSecond("tmrtime");
-            QCOMPARE(h.beeps.count, i);
-        }
-        QCOMPARE(caption(h, "lblTime"), lastTime);
-        QCOMPARE(caption(h, "lblDate"), shownDate);
-    }
+    void clockRuns_data() { clock_cases::rows(); }
+    void clockRuns() { clock_cases::run(tickboard::program, "tmrtime", "lblTime", "lblDate"); }
 
     // key 0 is a mouse click on cmdExit; keys are pressed right after the start.
     void exits_data() {

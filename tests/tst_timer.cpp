@@ -9,16 +9,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "clock_cases.h"
 #include "harness.h"
 #include "program.h"
 
 using forms::testing::Harness;
 
 namespace {
-
-forms::DateTime at(const QDateTime& t) {
-    return {{t.date().year(), t.date().month(), t.date().day()}, {t.time().hour(), t.time().minute(), t.time().second()}};
-}
 
 QLineEdit* box(const Harness& h, const char* name) { return h.as<QLineEdit>(name); }
 
@@ -37,59 +34,14 @@ void commit(const QString& text) {
     QApplication::sendEvent(QApplication::focusObject(), &e);
 }
 
-// The texts of the two boxes at the moment the window is first shown.
-class FirstShow : public QObject {
-public:
-    explicit FirstShow(const Harness& h) : h_(h) { h.window()->installEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Show && texts.isEmpty())
-            texts = {box(h_, "txtTime")->text(), box(h_, "txtDate")->text()};
-        return false;
-    }
-
-private:
-    const Harness& h_;
-};
-
 }  // namespace
 
 class TimerTest : public QObject {
     Q_OBJECT
 private slots:
     // Shared with tickboard: filled before the first display, a beep a tick, the date kept.
-    void clockRuns_data() {
-        QTest::addColumn<QDateTime>("start");
-        QTest::addColumn<int>("ticks");
-        QTest::addColumn<QString>("shownTime");
-        QTest::addColumn<QString>("shownDate");
-        QTest::addColumn<QString>("lastTime");
-        QTest::newRow("morning") << QDateTime({2005, 8, 11}, {9, 5, 6}) << 1 << "09:05:06" << "2005/8/11" << "09:05:07";
-        QTest::newRow("afternoon, 24-hour") << QDateTime({2029, 8, 5}, {13, 59, 59}) << 1 << "13:59:59" << "2029/8/5" << "14:00:00";
-        QTest::newRow("across midnight") << QDateTime({2029, 8, 4}, {23, 59, 58}) << 3 << "23:59:58" << "2029/8/4" << "00:00:01";
-        QTest::newRow("across the year end") << QDateTime({2024, 12, 31}, {23, 59, 59}) << 2 << "23:59:59" << "2024/12/31" << "00:00:01";
-        QTest::newRow("leap day at midnight") << QDateTime({2024, 2, 29}, {0, 0, 0}) << 1 << "00:00:00" << "2024/2/29" << "00:00:01";
-    }
-    void clockRuns() {
-        QFETCH(QDateTime, start);
-        QFETCH(int, ticks);
-        QFETCH(QString, shownTime);
-        QFETCH(QString, shownDate);
-        QFETCH(QString, lastTime);
-        Harness h(timer::program, at(start), 1, false);
-        FirstShow first(h);
-        h.start();
-        QCOMPARE(first.texts, QStringList({shownTime, shownDate}));
-        QCOMPARE(h.beeps.count, 0);
-        for (int i = 1; i <= ticks; ++i) {
-            h.tickSecond("tmrTime");
-            QCOMPARE(h.beeps.count, i);
-        }
-        QCOMPARE(box(h, "txtTime")->text(), lastTime);
-        QCOMPARE(box(h, "txtDate")->text(), shownDate);
-    }
+    void clockRuns_data() { clock_cases::rows(); }
+    void clockRuns() { clock_cases::run(timer::program, "tmrTime", "txtTime", "txtDate"); }
 
     // tabs: Tab presses before the key; key 0 is a mouse click on cmdExit.
     void exits_data() {
