@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <QExposeEvent>
 
 #include "fonts.h"
 #include "services_impl.h"
@@ -123,12 +124,36 @@ void FormWidget::paintEvent(QPaintEvent*) {
 
 void FormWidget::resizeEvent(QResizeEvent* e) {
     clearMarks();
+    resized_ = true;
     QWidget::resizeEvent(e);
 }
 
 void FormWidget::showEvent(QShowEvent* e) {
     clearMarks();  // shown again after being hidden or minimised: the window system repaints all
+    if (QWindow* w = windowHandle()) w->installEventFilter(this);  // once: a filter is kept only once
     QWidget::showEvent(e);
+}
+
+bool FormWidget::eventFilter(QObject* watched, QEvent* e) {
+    // Qt answers an exposure from its own copy of the window; marks are not kept that way, so
+    // the part the window system uncovered loses them, as a repaint would. The exposure that
+    // follows a resize is left alone: the resize has wiped every mark already.
+    if (e->type() == QEvent::Expose && watched == windowHandle()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QRegion exposed = static_cast<QExposeEvent*>(e)->region();
+        QT_WARNING_POP
+        if (resized_) {
+            resized_ = false;
+        } else if (!exposed.isEmpty() && !marks_.isNull()) {
+            flushMarks();
+            QPainter p(&marks_);
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            for (const QRect& r : exposed) p.fillRect(r, Qt::transparent);
+            update(exposed);
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* e) { tracker_.press(e); }

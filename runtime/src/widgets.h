@@ -54,6 +54,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
@@ -65,6 +66,7 @@ private:
     QImage marks_;  // what PSet and Circle drew since the last repaint by the window system
     std::optional<QPainter> painter_;
     QRect dirty_;
+    bool resized_ = false;  // the next exposure is the resize's own
     ClickTracker tracker_;
 };
 

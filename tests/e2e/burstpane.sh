@@ -37,6 +37,21 @@ check "no burst before the press" [ "$(count "$(marks)")" = 0 ]
 
 click_at 44 20  # 开始
 check "bursts appear after the press" wait_marks '1'
+
+# Another window covers the left part of the card for a moment: the part it uncovers loses
+# its marks, as a repaint by the window system would.
+in_cover='$1 >= 20 && $1 < 230 && $2 >= 60 && $2 < 150'
+wait_marks "$in_cover"
+covered="$(marks | awk -F, "$in_cover" | wc -l)"
+read -r ox oy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {print x, $4}')
+xmessage -geometry "210x90+$((ox + 20))+$((oy + 60))" -bw 0 cover >/dev/null 2>&1 &
+cover_pid=$!
+sleep 1
+kill "$cover_pid"
+wait "$cover_pid" 2>/dev/null
+sleep 0.2
+left="$(marks | awk -F, "$in_cover" | wc -l)"
+check "an uncovered part loses its marks ($left of $covered left)" [ "$left" -lt $((covered / 2 + 1)) ]
 before="$(marks)"
 
 xdotool windowsize --sync "$wid" 820 560
