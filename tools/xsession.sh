@@ -55,7 +55,7 @@ launch() {
 # Launches with the wall clock fixed at a start moment ("2029-08-05 09:00:00"), still ticking.
 launch_at() {
   local when="$1"; shift
-  launch LD_PRELOAD="$faketime_lib" FAKETIME="@$when" DONT_FAKE_MONOTONIC=1 FAKETIME_NO_CACHE=1 "$@"
+  launch LD_PRELOAD="$faketime_lib" FAKETIME="@$when" DONT_FAKE_MONOTONIC=1 FAKETIME_NO_CACHE=1 NO_FAKE_STAT=1 "$@"
 }
 
 client_size() { xwininfo -id "$wid" | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w "x" h}'; }

@@ -32,7 +32,7 @@ done
 # The wall clock jumps back an hour and forward a day: the beeps keep one a second.
 stamp="$tmp/faketime"
 echo "@2029-08-05 09:00:00" >"$stamp"
-launch LD_PRELOAD="$faketime_lib" FAKETIME_TIMESTAMP_FILE="$stamp" FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 \
+launch LD_PRELOAD="$faketime_lib" FAKETIME_TIMESTAMP_FILE="$stamp" FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
   "$bindir/mouthclock"
 "$BELLCOUNT" 5.2 >"$tmp/bells" &
 bells=$!
