@@ -30,7 +30,13 @@ Harness::Harness(const Program& program, DateTime startAt, std::uint32_t seed, b
     options.testMode = true;
     options.runTimers = runTimers;
     options.onDraw = [this](const DrawCall& c) { draws.push_back(c); };
-    session_ = std::make_unique<detail::Session>(program, std::move(options));
+    try {
+        session_ = std::make_unique<detail::Session>(program, std::move(options));
+    } catch (...) {
+        s.clock = savedClock_;  // no destructor runs for a harness that was never built
+        s.bell = savedBell_;
+        throw;
+    }
     if (startForm) start();
 }
 
