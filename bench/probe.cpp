@@ -408,7 +408,11 @@ int main(int argc, char** argv) {
         std::vector<double> jitter;
         for (double v : dev) jitter.push_back(std::fabs(v));
         std::vector<double> last(dev.end() - std::min<std::ptrdiff_t>(10, std::ptrdiff_t(dev.size())), dev.end());
-        std::fprintf(out, "ticks %zu\nticks_missed %" PRId64 "\n", ticks.size(), lastIndex + 1 - std::int64_t(ticks.size()));
+        // A slot without a tick is a missed tick; a second tick in one slot is a burst.
+        std::vector<double> slots = n;
+        slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+        std::fprintf(out, "ticks %zu\nticks_missed %" PRId64 "\nticks_bunched %zu\n", ticks.size(),
+                     lastIndex + 1 - std::int64_t(slots.size()), ticks.size() - slots.size());
         std::fprintf(out, "tick_span_s %.3f\n", ms(ticks.back().mono - ticks[0].mono) / 1e3);
         std::fprintf(out, "drift_fit_ms %.3f\ndrift_end_ms %.3f\n", slope * double(lastIndex), quantile(last, 0.5));
         std::fprintf(out, "jitter_p50_ms %.3f\njitter_p99_ms %.3f\njitter_max_ms %.3f\n", quantile(jitter, 0.5),
