@@ -26,11 +26,14 @@ start_x() {
   wm_pid=$!
   # The work area is the last thing the window manager sets at start-up: from then on it maps
   # new windows.
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     if xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= [0-9]'; then return 0; fi
+    kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "the window manager did not start"; exit 1
+  echo "the window manager did not start on $DISPLAY"
+  cat "$tmp/wm.log" "$tmp/xvfb.log"
+  exit 1
 }
 
 # launch [env assignments...] binary: starts a program; sets app_pid and wid (its client window).
