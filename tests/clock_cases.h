@@ -2,6 +2,8 @@
 // beep a tick, and the date kept across midnight while the time goes on.
 #pragma once
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +71,27 @@ inline void run(const forms::Program& program, const char* timer, const char* ti
     }
     QCOMPARE(shown(h.widget(time)), lastTime);
     QCOMPARE(shown(h.widget(date)), shownDate);
+}
+
+// One row of a layout table (name, rect, caption): the control stands there, shows its caption,
+// and stays put however the window is resized.
+inline void layoutAndResize(const forms::Program& program) {
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+    forms::testing::Harness h(program, {{2029, 8, 5}, {9, 0, 0}});
+    QWidget* w = h.widget(name.toUtf8().constData());
+    QVERIFY(w);
+    if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) QCOMPARE(b->text(), caption);
+    QCOMPARE(h.window()->size(), QSize(312, 213));
+    QCOMPARE(w->geometry(), rect);
+    for (QSize s : {QSize(640, 480), QSize(150, 100), QSize(312, 213)}) {
+        h.window()->resize(s);
+        QApplication::processEvents();
+        QCOMPARE(h.window()->size(), s);
+        QCOMPARE(w->geometry(), rect);
+    }
 }
 
 }  // namespace clock_cases

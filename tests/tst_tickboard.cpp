@@ -64,24 +64,7 @@ private slots:
         QTest::newRow("lblTime") << "lblTime" << QRect(160, 32, 129, 41) << "09:00:00";
         QTest::newRow("Label1") << "Label1" << QRect(24, 32, 121, 41) << "当前时间为：";
     }
-    void layoutAndResize() {
-        QFETCH(QString, name);
-        QFETCH(QRect, rect);
-        QFETCH(QString, caption);
-        Harness h(tickboard::program, {{2029, 8, 5}, {9, 0, 0}});
-        QWidget* w = h.widget(name.toUtf8().constData());
-        QVERIFY(w);
-        if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
-        if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), caption);
-        QCOMPARE(h.window()->size(), QSize(312, 213));
-        QCOMPARE(w->geometry(), rect);
-        for (QSize s : {QSize(640, 480), QSize(150, 100), QSize(312, 213)}) {
-            h.window()->resize(s);
-            QApplication::processEvents();
-            QCOMPARE(h.window()->size(), s);
-            QCOMPARE(w->geometry(), rect);
-        }
-    }
+    void layoutAndResize() { clock_cases::layoutAndResize(tickboard::program); }
 
     void framedWindowFocusOnExitOnly() {
         Harness h(tickboard::program);

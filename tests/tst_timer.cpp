@@ -82,24 +82,7 @@ private slots:
         QTest::newRow("Label2") << "Label2" << QRect(24, 96, 121, 25) << "当前日期是";
         QTest::newRow("Label1") << "Label1" << QRect(24, 32, 113, 25) << "当前时间是：";
     }
-    void layoutAndResize() {
-        QFETCH(QString, name);
-        QFETCH(QRect, rect);
-        QFETCH(QString, caption);
-        Harness h(timer::program);
-        QWidget* w = h.widget(name.toUtf8().constData());
-        QVERIFY(w);
-        if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
-        if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), caption);
-        QCOMPARE(h.window()->size(), QSize(312, 213));
-        QCOMPARE(w->geometry(), rect);
-        for (QSize s : {QSize(640, 480), QSize(150, 100), QSize(312, 213)}) {
-            h.window()->resize(s);
-            QApplication::processEvents();
-            QCOMPARE(h.window()->size(), s);
-            QCOMPARE(w->geometry(), rect);
-        }
-    }
+    void layoutAndResize() { clock_cases::layoutAndResize(timer::program); }
 
     void framedWindow() {
         Harness h(timer::program);
