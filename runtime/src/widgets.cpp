@@ -84,7 +84,12 @@ float FormWidget::outerWidthTwips() const { return float(pixelsToTwips(frameGeom
 float FormWidget::outerHeightTwips() const { return float(pixelsToTwips(frameGeometry().height())); }
 
 void FormWidget::clearMarks() {
+    // Dropped, not blanked: a form that never draws keeps no layer at all.
     painter_.reset();
+    marks_ = QImage();
+}
+
+void FormWidget::newMarks() {
     const qreal dpr = devicePixelRatioF();
     marks_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     marks_.setDevicePixelRatio(dpr);
@@ -94,7 +99,7 @@ void FormWidget::clearMarks() {
 void FormWidget::draw(const DrawCall& call) {
     if (session_.options().onDraw) session_.options().onDraw(call);
     if (!painter_) {
-        if (marks_.isNull() || !qFuzzyCompare(marks_.devicePixelRatio(), devicePixelRatioF())) clearMarks();
+        if (marks_.isNull() || !qFuzzyCompare(marks_.devicePixelRatio(), devicePixelRatioF())) newMarks();
         painter_.emplace(&marks_);
         painter_->setRenderHint(QPainter::Antialiasing, false);
     }

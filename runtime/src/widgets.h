@@ -60,6 +60,7 @@ protected:
 
 private:
     void clearMarks();
+    void newMarks();
 
     Session& session_;
     QPixmap picture_;
