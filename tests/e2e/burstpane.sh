@@ -42,7 +42,7 @@ check "bursts appear after the press" wait_marks '1'
 # its marks, as a repaint by the window system would.
 in_cover='$1 >= 20 && $1 < 230 && $2 >= 60 && $2 < 150'
 wait_marks "$in_cover"
-covered="$(marks | awk -F, "$in_cover" | wc -l)"
+covered="$(marks | awk -F, "$in_cover" | sort)"
 read -r ox oy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {print x, $4}')
 xmessage -geometry "210x90+$((ox + 20))+$((oy + 60))" -bw 0 cover >/dev/null 2>&1 &
 cover_pid=$!
@@ -50,8 +50,10 @@ sleep 1
 kill "$cover_pid"
 wait "$cover_pid" 2>/dev/null
 sleep 0.2
-left="$(marks | awk -F, "$in_cover" | wc -l)"
-check "an uncovered part loses its marks ($left of $covered left)" [ "$left" -lt $((covered / 2 + 1)) ]
+# The marked pixels that are still marked: new bursts may land there meanwhile, but hardly on
+# the same pixels.
+kept="$(comm -12 <(echo "$covered") <(marks | awk -F, "$in_cover" | sort) | wc -l)"
+check "an uncovered part loses its marks ($kept of $(count "$covered") kept)" [ "$kept" -lt $(($(count "$covered") / 2 + 1)) ]
 before="$(marks)"
 
 xdotool windowsize --sync "$wid" 820 560
