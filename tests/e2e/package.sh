@@ -1,33 +1,88 @@
 # The Debian package as a person gets it: built by CPack, holding the five programs with their
-# desktop entries and icons, depending on Qt and the fonts; a program from it opens a window.
+# desktop entries, icons, manual pages and AppStream metadata, depending on Qt and the one font
+# the programs need; lintian finds nothing in it; a program from it opens a window.
 . "$(dirname "$0")/lib.sh"
 build="$1"
 out="$(mktemp -d)"
 trap 'cleanup; rm -rf "$out"' EXIT
 
-(cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" >"$out/cpack.log" 2>&1)
-deb="$(ls "$out"/deskforms_*.deb 2>/dev/null | head -n 1)"
+# Lintian's own tags, listed in full with their explanations when any is found. An override would
+# go in packaging/ with a one-line reason; there is none.
+lintian_clean() {
+  local report
+  report="$(lintian -i -I --pedantic "$1" 2>/dev/null)"
+  grep -q '^[EWIPX]: ' <<<"$report" || return 0
+  echo "$report"
+  return 1
+}
+
+# A Debian-compressed file: gzip -9n, with no name and no time stamp in its header.
+debian_gzip() {
+  gzip -t "$1" && [ "$(od -An -tx1 -j3 -N5 "$1" | tr -d ' ')" = "0000000000" ]
+}
+
+for n in 1 2; do
+  mkdir "$out/$n"
+  if ! (cd "$out/$n" && cpack -G DEB --config "$build/CPackConfig.cmake" >"$out/cpack.log" 2>&1); then
+    cat "$out/cpack.log"
+  fi
+  # The second package is made a little later, to see that no time of its making is in it.
+  [ "$n" = 1 ] && sleep 1.1
+done
+deb="$(ls "$out"/1/deskforms_*.deb 2>/dev/null | head -n 1)"
 check "cpack builds the package" [ -f "$deb" ]
+[ -f "$deb" ] || { finish; exit 1; }
+check "packaging again later gives the same bytes" cmp "$deb" "$out/2/$(basename "$deb")"
+check "lintian --pedantic finds nothing" lintian_clean "$deb"
+
 contents="$(dpkg-deb -c "$deb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
+recommends="$(dpkg-deb -f "$deb" Recommends)"
 for p in mouthclock panelclock burstpane timer tickboard; do
   check "$p in /usr/bin" grep -q " ./usr/bin/$p\$" <<<"$contents"
   check "$p has a desktop entry" grep -q " ./usr/share/applications/$p.desktop\$" <<<"$contents"
+  check "$p has AppStream metadata" grep -q " ./usr/share/metainfo/io.github.deskforms.$p.metainfo.xml\$" <<<"$contents"
   for size in 16x16 32x32 48x48 64x64; do
     check "$p has a $size icon" grep -q " ./usr/share/icons/hicolor/$size/apps/$p.png\$" <<<"$contents"
   done
 done
-for dep in libqt6widgets6 qt6-qpa-plugins fonts-noto-cjk fonts-arphic-uming fonts-arphic-ukai; do
-  check "depends on $dep" grep -q "$dep" <<<"$depends"
+# Depends holds the libraries the binaries link and the font the font table finds first for
+# every face; nothing the programs never open.
+check "depends on libqt6widgets6" grep -q "libqt6widgets6" <<<"$depends"
+check "depends on fonts-noto-cjk" grep -q "fonts-noto-cjk" <<<"$depends"
+check "recommends fonts-arphic-ukai" grep -q "fonts-arphic-ukai" <<<"$recommends"
+for unused in qt6-qpa-plugins fonts-arphic-uming fonts-arphic-gkai00mp fonts-wqy-microhei fonts-wqy-zenhei; do
+  check "neither depends on nor recommends $unused" eval '! grep -q "$unused" <<<"$depends $recommends"'
 done
 
 root="$out/root"
 dpkg-deb -x "$deb" "$root"
+doc="$root/usr/share/doc/deskforms"
+check "the copyright file is machine-readable" grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright"
+check "the copyright file gives the MIT licence" grep -q '^License: Expat$' "$doc/copyright"
+check "the changelog is gzip -9n" debian_gzip "$doc/changelog.gz"
+check "the changelog is the package's version" eval 'zcat "$doc/changelog.gz" | head -n 1 | grep -q "^deskforms ($(dpkg-deb -f "$deb" Version))"'
 for entry in "$root"/usr/share/applications/*.desktop; do
   check "$(basename "$entry") is a valid desktop entry" desktop-file-validate "$entry"
   check "$(basename "$entry") has a Chinese name" grep -q '^Name\[zh_CN\]=' "$entry"
   icon="$(sed -n 's/^Icon=//p' "$entry")"
   check "$(basename "$entry") names an icon it installs" [ -f "$root/usr/share/icons/hicolor/32x32/apps/$icon.png" ]
+done
+for meta in "$root"/usr/share/metainfo/*.xml; do
+  check "$(basename "$meta") passes appstreamcli validate --pedantic" appstreamcli validate --pedantic --no-net "$meta"
+  check "$(basename "$meta") has a Chinese name and summary" eval 'grep -q "<name xml:lang=\"zh_CN\">" "$meta" && grep -q "<summary xml:lang=\"zh_CN\">" "$meta"'
+done
+check "the metadata, desktop entries and icons agree (appstreamcli validate-tree)" appstreamcli validate-tree --pedantic --no-net "$root"
+# Each page in its section, compressed as Debian does, and read by man without a warning (in
+# UTF-8: the pages quote the Chinese captions).
+for page in man1/mouthclock.1 man1/panelclock.1 man1/timer.1 man1/tickboard.1 man6/burstpane.6; do
+  file="$root/usr/share/man/$page.gz"
+  check "$page.gz is installed, gzip -9n" debian_gzip "$file"
+  check "man --warnings reads $page.gz without a word" eval '[ -z "$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)" ]'
+done
+for bin in "$root"/usr/bin/*; do
+  check "$(basename "$bin") has no RUNPATH or RPATH" eval '! readelf -d "$bin" | grep -q -E "\((RUNPATH|RPATH)\)"'
+  check "$(basename "$bin") binds now" eval 'readelf -d "$bin" | grep -q -E "FLAGS.*\bNOW\b"'
 done
 
 start_x
