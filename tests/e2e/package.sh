@@ -9,8 +9,11 @@ trap 'cleanup; rm -rf "$out"' EXIT
 # Lintian's own tags, listed in full with their explanations when any is found. An override would
 # go in packaging/ with a one-line reason; there is none.
 lintian_clean() {
-  local report
-  report="$(lintian -i -I --pedantic "$1" 2>/dev/null)"
+  local report skip=()
+  # Fortify needs the optimiser: an unoptimised (sanitizer or Debug) build cannot have it.
+  grep -q -E '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)$' "$build/CMakeCache.txt" &&
+    ! grep -q '^FORMS_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt" || skip=(--suppress-tags hardening-no-fortify-functions)
+  report="$(lintian -i -I --pedantic "${skip[@]}" "$1" 2>/dev/null)"
   grep -q '^[EWIPX]: ' <<<"$report" || return 0
   echo "$report"
   return 1
