@@ -25,6 +25,10 @@ if cmp -s "$work/deskforms-1.deb" "$work/deskforms-2.deb"; then
   echo "reproducible: the two packages are the same bytes"
 else
   echo "NOT reproducible:"
-  diffoscope "$work/deskforms-1.deb" "$work/deskforms-2.deb" || true
+  if command -v diffoscope >/dev/null; then
+    diffoscope "$work/deskforms-1.deb" "$work/deskforms-2.deb" || true
+  else
+    echo "(install diffoscope to see what differs)"
+  fi
   exit 1
 fi
