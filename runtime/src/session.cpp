@@ -176,6 +176,9 @@ void Session::start() {
     if (ended_) return;
     if (!options_.testMode) prepareNativeWindow(form_.get(), program_.layout.form);
     form_->show();
+    // A window manager may not hand the keyboard to a new window by itself (openbox passes over
+    // skip-taskbar windows); a program just started asks for it.
+    form_->activateWindow();
     if (!focusOrder_.empty()) focusOrder_.front()->setFocus(Qt::OtherFocusReason);
     if (options_.runTimers)
         for (auto& t : timers_) t->arm();
