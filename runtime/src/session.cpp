@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "accessible.h"
 #include "fonts.h"
 #include "handles.h"
 #include "platform.h"
@@ -41,6 +42,7 @@ Session::Session(const Program& program, SessionOptions options)
     : program_(program), options_(std::move(options)) {
     if (g_current) throw RuntimeError{"a form is already running"};
     installFonts();
+    installAccessibility();
     g_current = this;
     try {
         build();
