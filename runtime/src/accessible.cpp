@@ -24,6 +24,7 @@ bool sameLine(const QRect& a, const QRect& b) {
 
 class FormAccessible final : public QAccessibleWidget {
 public:
+    // Qt's Window role is what the accessibility bus calls a frame.
     explicit FormAccessible(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
 
     int childCount() const override { return int(controls().size()); }
