@@ -2,8 +2,9 @@
 
 usage: a11y.py PROGRAM PID WINDOW_NAME CLIENT_SIZE
 
-Checks the window is a frame named like the X window, its controls come in reading order with
-their texts, a ticking text is read anew after a tick, and what a press changes is read too.
+Checks the window is a frame named like the X window and active, its controls come in reading
+order with their texts, the keyboard starts where the tab order does, a ticking text is read anew
+after a tick, and what a press changes is read too.
 Prints one line per check; exits 1 when one fails.
 """
 import re
@@ -57,6 +58,9 @@ EXPECTED = {
         ("push button", "退出", None),
     ],
 }
+
+# The control the keyboard starts on, as the tab order says; mouthclock has none.
+FOCUSED = {"mouthclock": None, "panelclock": 5, "burstpane": 0, "timer": 1, "tickboard": 4}
 
 # The control whose reading changes every second.
 TICKING = {"mouthclock": 4, "panelclock": 4, "timer": 1, "tickboard": 1}
@@ -144,6 +148,13 @@ def main():
     got = wait_reading(frame, want)
     check(f"{program}'s controls in reading order, with their texts", matches(got, want),
           f"read {got}")
+
+    states = frame.getState()
+    check(f"{program}'s frame is the active window", states.contains(pyatspi.STATE_ACTIVE))
+    focused = [i for i, c in enumerate(frame) if c.getState().contains(pyatspi.STATE_FOCUSED)]
+    want_focus = [] if FOCUSED[program] is None else [FOCUSED[program]]
+    check(f"{program}: the keyboard starts on the first control of the tab order", focused == want_focus,
+          f"focused {focused}, expected {want_focus}")
 
     if program in TICKING:
         i = TICKING[program]
