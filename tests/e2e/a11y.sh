@@ -10,7 +10,9 @@ bindir="$1"
 
 start_x
 # Without DISPLAY the launcher leaves the X server alone: programs find the bus on the session bus.
-env -u DISPLAY /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/bus.log" 2>&1 &
+# Its socket goes in a runtime folder of the test's own, not in one shared with other sessions.
+mkdir -m 700 "$tmp/run"
+env -u DISPLAY XDG_RUNTIME_DIR="$tmp/run" /usr/libexec/at-spi-bus-launcher --launch-immediately >"$tmp/bus.log" 2>&1 &
 bus_pid=$!
 trap 'kill "$bus_pid" 2>/dev/null; cleanup' EXIT
 for _ in $(seq 100); do
