@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "accessible.h"
 #include "fonts.h"
 #include "handles.h"
 #include "platform.h"
@@ -41,6 +42,7 @@ Session::Session(const Program& program, SessionOptions options)
     : program_(program), options_(std::move(options)) {
     if (g_current) throw RuntimeError{"a form is already running"};
     installFonts();
+    installAccessibility();
     g_current = this;
     try {
         build();
@@ -176,6 +178,9 @@ void Session::start() {
     if (ended_) return;
     if (!options_.testMode) prepareNativeWindow(form_.get(), program_.layout.form);
     form_->show();
+    // A window manager may not hand the keyboard to a new window by itself (openbox passes over
+    // skip-taskbar windows); a program just started asks for it.
+    form_->activateWindow();
     if (!focusOrder_.empty()) focusOrder_.front()->setFocus(Qt::OtherFocusReason);
     if (options_.runTimers)
         for (auto& t : timers_) t->arm();

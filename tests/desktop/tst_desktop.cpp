@@ -1,6 +1,7 @@
-// One program's real form as the desktop sees it: every control where its layout puts it, at
-// scale 1 and 2 alike, crisp at the device's resolution, and named in the accessibility tree.
-// The scale-1 run writes what it measured; the scale-2 run checks it measures the same.
+// One program's real form as the desktop sees it: every control where its layout puts it and each
+// label's text where it lies, the same at scale 1 and 2, crisp at the device's resolution, and
+// named in the accessibility tree. The scale-1 run writes what it measured; the scale-2 run checks
+// it measures the same.
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
@@ -8,8 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "harness.h"
 #include "program.h"
@@ -49,6 +55,44 @@ QStringList measure(const Harness& h) {
     return out;
 }
 
+// Where a label's text lies inside it, in device-independent pixels: the box of what it draws
+// within its border, its background left out (a pixel is ink when it differs clearly from it).
+QRect inkBox(QLabel* l) {
+    const qreal dpr = l->devicePixelRatioF();
+    QImage img(l->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    l->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect inside(l->contentsRect().topLeft() * dpr, l->contentsRect().size() * dpr);
+    const QRgb back = l->palette().color(l->backgroundRole()).rgb();
+    const auto drawn = [&](QRgb p) {
+        if (qAlpha(p) < 128) return false;
+        if (!l->autoFillBackground()) return true;
+        return std::max({std::abs(qRed(p) - qRed(back)), std::abs(qGreen(p) - qGreen(back)), std::abs(qBlue(p) - qBlue(back))}) > 64;
+    };
+    QRect box;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (drawn(img.pixel(x, y))) box |= QRect(x, y, 1, 1);
+    if (box.isEmpty()) return {};
+    const int left = int(std::floor(box.left() / dpr)), top = int(std::floor(box.top() / dpr));
+    return QRect(QPoint(left, top), QPoint(int(std::ceil((box.right() + 1) / dpr)) - 1,
+                                           int(std::ceil((box.bottom() + 1) / dpr)) - 1));
+}
+
+// "ink NAME x y w h" for every label with text, "ink NAME none" for one without.
+QStringList inks(const Harness& h) {
+    QStringList out;
+    for (const forms::Control& c : layout().controls) {
+        auto* l = qobject_cast<QLabel*>(h.widget(c.name));
+        if (!l) continue;
+        const QRect r = inkBox(l);
+        out << (r.isEmpty() ? QString("ink %1 none").arg(c.name)
+                            : QString("ink %1 %2 %3 %4 %5").arg(c.name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+    }
+    return out;
+}
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -78,15 +122,31 @@ private slots:
     void sameLayoutAtEveryScale() {
         Harness h(PROGRAM_NS::program, kWhen);
         h.tickSecond(firstTimer());
-        const QStringList now = measure(h);
+        const QStringList now = measure(h) + inks(h);
         QFile f(qEnvironmentVariable("DESKTOP_MEASURES"));
         if (QGuiApplication::platformName() != "offscreen") QSKIP("measured under the offscreen platform");
         if (qFuzzyCompare(h.window()->devicePixelRatioF(), 1.0)) {
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(now.join('\n').toUtf8());
-        } else {
-            QVERIFY2(f.open(QIODevice::ReadOnly), "the scale-1 run writes the reference first");
-            QCOMPARE(now, QString::fromUtf8(f.readAll()).split('\n'));
+            return;
+        }
+        QVERIFY2(f.open(QIODevice::ReadOnly), "the scale-1 run writes the reference first");
+        const QStringList then = QString::fromUtf8(f.readAll()).split('\n');
+        const auto geometry = [](const QStringList& l) { return l.filter(QRegularExpression("^(?!ink )")); };
+        QCOMPARE(geometry(now), geometry(then));
+        // The text sits where it sat at scale 1; finer pixels may move an edge of its ink by one.
+        const QStringList inkNow = now.filter(QRegularExpression("^ink ")), inkThen = then.filter(QRegularExpression("^ink "));
+        QCOMPARE(inkNow.size(), inkThen.size());
+        for (qsizetype i = 0; i < inkNow.size(); ++i) {
+            const QStringList a = inkNow[i].split(' '), b = inkThen[i].split(' ');
+            QCOMPARE(a.size(), b.size());
+            QCOMPARE(a[1], b[1]);
+            if (a.size() < 6) continue;  // no text at either scale
+            const QRect ra(a[2].toInt(), a[3].toInt(), a[4].toInt(), a[5].toInt());
+            const QRect rb(b[2].toInt(), b[3].toInt(), b[4].toInt(), b[5].toInt());
+            const int off = std::max({std::abs(ra.left() - rb.left()), std::abs(ra.top() - rb.top()),
+                                      std::abs(ra.right() - rb.right()), std::abs(ra.bottom() - rb.bottom())});
+            QVERIFY2(off <= 1, qPrintable(inkNow[i] + " at this scale, " + inkThen[i] + " at scale 1"));
         }
     }
 
@@ -113,8 +173,17 @@ private slots:
         h.tickSecond(firstTimer());
         QAccessibleInterface* root = QAccessible::queryAccessibleInterface(h.window());
         QVERIFY(root);
-        QVERIFY(root->role() == QAccessible::Client || root->role() == QAccessible::Window);
+        QCOMPARE(root->role(), QAccessible::Window);  // a frame on the accessibility bus
         QCOMPARE(root->text(QAccessible::Name), h.window()->windowTitle());
+        int controls = 0;
+        for (const forms::Control& c : layout().controls) controls += h.widget(c.name) != nullptr;
+        QCOMPARE(root->childCount(), controls);
+        for (int i = 0; i < root->childCount(); ++i) {
+            QAccessibleInterface* a = root->child(i);
+            QVERIFY(a);
+            QCOMPARE(root->indexOfChild(a), i);
+            QCOMPARE(a->parent(), root);
+        }
         for (const forms::Control& c : layout().controls) {
             QWidget* w = h.widget(c.name);
             if (!w) continue;

@@ -51,6 +51,17 @@ keys Tab Return 2>/dev/null  # 结束; the key's release finds the window gone
 wait_exit
 check "Tab and Enter on 结束 end it with status 0" [ "$status" = 0 ]
 
+# A window just started takes the keyboard by itself: no click, and keys go wherever the server
+# has the focus, as a user's keyboard does.
+launch "$bin"
+check "the window has the input focus at start" [ "$(xdotool getwindowfocus)" = "$wid" ]
+xdotool key space
+sleep 0.3
+check "Space to the focused window at start shows the date" [ "$(date_ink)" -gt 0 ]
+check "and not the weekday" [ "$(week_ink)" = 0 ]
+kill -TERM "$app_pid"
+wait_exit 20
+
 launch "$bin"
 keys space  # the focus starts on 显示日期
 sleep 0.3
