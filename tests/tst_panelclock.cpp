@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "harness.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -31,6 +32,13 @@ int ink(const QImage& img, QRect r) {
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) n += img.pixelColor(x, y) != kPanel;
     return n;
+}
+
+// A line's width as the layouts' faces set it: ASCII half an em, everything else a whole em.
+int gb2312Width(const QString& text, int em) {
+    int w = 0;
+    for (QChar c : text) w += c.unicode() < 0x80 ? em / 2 : em;
+    return w;
 }
 
 QStringList captions(const Harness& h) {
@@ -227,6 +235,24 @@ private slots:
         QCOMPARE(reader.imageCount(), 2);
     }
 
+    // Every day, month and weekday the value labels can show, and the fixed title.
+    void everyCaptionInkInsideItsLabel_data() {
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("d");
+        for (int d = 1; d <= 31; ++d) QTest::addRow("January %d", d) << 1 << d;
+        for (int m = 2; m <= 12; ++m) QTest::addRow("month %d", m) << m << 28;
+    }
+    void everyCaptionInkInsideItsLabel() {
+        QFETCH(int, m);
+        QFETCH(int, d);
+        Harness h(panelclock::program, {{2029, m, d}, {20, 48, 7}});
+        press("Command1", h);
+        press("Command2", h);
+        h.tickSecond("Timer1");
+        for (const char* name : kValueLabels) QVERIFY2(!caption(h, name).isEmpty(), name);
+        label_checks::verifyInkInside(h);
+    }
+
     void valueLabelsFitTheirTextInFrontOfThePanel() {
         Harness h(panelclock::program, {{2005, 8, 11}, {23, 59, 58}});
         press("Command1", h);
@@ -235,9 +261,9 @@ private slots:
         const QRect inside = h.widget("Label1")->geometry().adjusted(1, 1, -1, -1);
         for (const char* name : kValueLabels) {
             const auto* l = h.as<QLabel>(name);
-            const QFontMetrics fm(l->font());
+            const int em = l->font().pixelSize();
             QCOMPARE(l->pos(), storedRect(name).topLeft());
-            QCOMPARE(l->size(), QSize(fm.horizontalAdvance(l->text()), fm.height()));
+            QCOMPARE(l->size(), QSize(gb2312Width(l->text(), em), em));
             QVERIFY2(inside.contains(l->geometry()), name);
             QCOMPARE(h.window()->childAt(l->geometry().center()), l);
         }

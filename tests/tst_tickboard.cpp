@@ -8,6 +8,7 @@
 
 #include "clock_cases.h"
 #include "harness.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -23,6 +24,22 @@ void key(const Harness& h, int k) { QTest::keyClick(h.window()->windowHandle(), 
 class TickboardTest : public QObject {
     Q_OBJECT
 private slots:
+    // Every date and a wide time of day in the value labels, and the fixed captions.
+    void everyCaptionInkInsideItsLabel_data() {
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("d");
+        for (int d = 1; d <= 31; ++d) QTest::addRow("December %d", d) << 12 << d;
+    }
+    void everyCaptionInkInsideItsLabel() {
+        QFETCH(int, m);
+        QFETCH(int, d);
+        Harness h(tickboard::program, {{2029, m, d}, {20, 48, 7}});
+        h.tickSecond("tmrtime");
+        QVERIFY(!caption(h, "lblDate").isEmpty());
+        QVERIFY(!caption(h, "lblTime").isEmpty());
+        label_checks::verifyInkInside(h);
+    }
+
     // Shared with timer: filled before the first display, a beep a tick, the date kept.
     void clockRuns_data() { clock_cases::rows(); }
     void clockRuns() { clock_cases::run(tickboard::program, "tmrtime", "lblTime", "lblDate"); }

@@ -11,6 +11,7 @@
 
 #include "clock_cases.h"
 #include "harness.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -39,6 +40,12 @@ void commit(const QString& text) {
 class TimerTest : public QObject {
     Q_OBJECT
 private slots:
+    // The two fixed captions, whole inside their labels.
+    void everyCaptionInkInsideItsLabel() {
+        Harness h(timer::program);
+        label_checks::verifyInkInside(h);
+    }
+
     // Shared with tickboard: filled before the first display, a beep a tick, the date kept.
     void clockRuns_data() { clock_cases::rows(); }
     void clockRuns() { clock_cases::run(timer::program, "tmrTime", "txtTime", "txtDate"); }

@@ -1,0 +1,51 @@
+// Checks the form tests share on how labels set their text: ink inside the rectangle, sizes.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "harness.h"
+#include "../src/widgets.h"
+
+namespace label_checks {
+
+using forms::detail::LabelWidget;
+
+/// Where a label's text leaves ink when drawn with no clip at all, in the label's coordinates.
+/// Ink is a pixel at least a quarter covered: the antialiased fringe of an outline glyph spills
+/// fainter pixels up to a row further at small sizes.
+inline QRect unclippedInk(const LabelWidget& l) {
+    const int margin = 2 * l.line().em() + 8;
+    QImage img(l.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.translate(margin, margin);
+        p.setPen(Qt::black);
+        l.line().draw(p, QRect(-margin, -margin, img.width(), img.height()));
+    }
+    int left = img.width(), right = -1, top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) >= 64) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    if (right < 0) return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom)).translated(-margin, -margin);
+}
+
+/// Every label of the form has all the ink of its present text inside its rectangle.
+inline void verifyInkInside(forms::testing::Harness& h) {
+    for (QLabel* q : h.window()->findChildren<QLabel*>()) {
+        const auto* l = dynamic_cast<const LabelWidget*>(q);
+        QVERIFY(l);
+        const QRect ink = unclippedInk(*l);
+        const QString what = QStringLiteral("%1 \"%2\": ink (%3,%4 %5x%6) in %7x%8")
+                                 .arg(l->objectName(), l->text())
+                                 .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                                 .arg(l->width()).arg(l->height());
+        QVERIFY2(l->text().isEmpty() || !ink.isEmpty(), qPrintable(what));
+        QVERIFY2(l->rect().contains(ink), qPrintable(what));
+    }
+}
+
+}  // namespace label_checks
