@@ -1,9 +1,16 @@
-// Checks the form tests share on how labels set their text: ink inside the rectangle, sizes.
+// Checks the form tests share on how labels set and draw their text: ink inside the rectangle,
+// and what partial repaints leave on screen.
 #pragma once
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
+
+#include <map>
 
 #include "harness.h"
 #include "../src/widgets.h"
@@ -46,6 +53,60 @@ inline void verifyInkInside(forms::testing::Harness& h) {
         QVERIFY2(l->text().isEmpty() || !ink.isEmpty(), qPrintable(what));
         QVERIFY2(l->rect().contains(ink), qPrintable(what));
     }
+}
+
+/// The paint events a form's widgets receive, by widget name.
+class PaintLog final : public QObject {
+public:
+    explicit PaintLog(QWidget* window) {
+        window->installEventFilter(this);
+        for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+    }
+    std::map<QString, QRegion> painted;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted[o->objectName()] += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+/// What the window shows: the backing store as the repaints so far have composed it.
+inline QImage shown(QWidget* window) {
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// The same state painted afresh, every widget whole.
+inline QImage repaintedWhole(QWidget* window) {
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// Lets the pending repaints of the form reach its backing store.
+inline void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+/// The first frame, then each frame after a tick one second on, is what painting the whole
+/// window afresh gives: repainting only what changed leaves nothing stale.
+inline void verifyFramesMatchWholeRepaint(forms::testing::Harness& h, const char* timer, int ticks) {
+    settle();
+    QCOMPARE(shown(h.window()), repaintedWhole(h.window()));
+    for (int i = 0; i < ticks; ++i) {
+        PaintLog log(h.window());
+        h.tickSecond(timer);
+        settle();
+        QVERIFY2(!log.painted.empty(), "a tick repaints something");
+        QCOMPARE(shown(h.window()), repaintedWhole(h.window()));
+    }
+}
+
+/// The part of a label a tick repaints, as a rectangle in the label.
+inline QRect repaintedByTick(forms::testing::Harness& h, const char* timer, const char* label) {
+    settle();
+    PaintLog log(h.window());
+    h.tickSecond(timer);
+    settle();
+    return log.painted[QString::fromUtf8(label)].boundingRect();
 }
 
 }  // namespace label_checks

@@ -16,6 +16,21 @@ QString caption(const Harness& h, const char* name) { return h.as<QLabel>(name)-
 class MouthclockTest : public QObject {
     Q_OBJECT
 private slots:
+    // Partial repaints across a carry of every digit leave what a whole repaint would draw.
+    void framesAcrossACarryMatchAWholeRepaint() {
+        Harness h(mouthclock::program, {{2029, 8, 5}, {9, 59, 57}});
+        label_checks::verifyFramesMatchWholeRepaint(h, "Timer1", 5);
+    }
+
+    // One digit changes: only its glyph is repainted, not the line nor the weekday beneath.
+    void aTickRepaintsOnlyTheChangedDigit() {
+        Harness h(mouthclock::program, {{2029, 8, 5}, {9, 0, 0}});
+        h.tickSecond("Timer1");
+        const QRect r = label_checks::repaintedByTick(h, "Timer1", "lblTime");
+        qInfo("lblTime repainted: %d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
+        QVERIFY2(r.width() <= 10 && r.height() <= 16, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
+    }
+
     void dateLabelsFilledAtLoad_data() {
         QTest::addColumn<int>("y");
         QTest::addColumn<int>("m");

@@ -57,6 +57,14 @@ void press(const char* button, Harness& h) {
 class PanelclockTest : public QObject {
     Q_OBJECT
 private slots:
+    // Partial repaints across a carry of every digit leave what a whole repaint would draw.
+    void framesAcrossACarryMatchAWholeRepaint() {
+        Harness h(panelclock::program, {{2029, 8, 5}, {9, 59, 57}});
+        press("Command1", h);
+        press("Command2", h);
+        label_checks::verifyFramesMatchWholeRepaint(h, "Timer1", 5);
+    }
+
     void startsWithOnlyTheTime() {
         Harness h(panelclock::program, {{2005, 8, 11}, {9, 5, 6}});
         QImage img = h.window()->grab().toImage();

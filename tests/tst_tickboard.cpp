@@ -24,6 +24,21 @@ void key(const Harness& h, int k) { QTest::keyClick(h.window()->windowHandle(), 
 class TickboardTest : public QObject {
     Q_OBJECT
 private slots:
+    // Partial repaints across a carry of every digit leave what a whole repaint would draw.
+    void framesAcrossACarryMatchAWholeRepaint() {
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 59, 57}});
+        label_checks::verifyFramesMatchWholeRepaint(h, "tmrtime", 5);
+    }
+
+    // One digit changes: only its glyph is repainted.
+    void aTickRepaintsOnlyTheChangedDigit() {
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 0, 0}});
+        h.tickSecond("tmrtime");
+        const QRect r = label_checks::repaintedByTick(h, "tmrtime", "lblTime");
+        qInfo("lblTime repainted: %d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
+        QVERIFY2(r.width() <= 10 && r.height() <= 16, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
+    }
+
     // Every date and a wide time of day in the value labels, and the fixed captions.
     void everyCaptionInkInsideItsLabel_data() {
         QTest::addColumn<int>("m");

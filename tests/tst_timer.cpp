@@ -12,6 +12,7 @@
 #include "clock_cases.h"
 #include "harness.h"
 #include "label_checks.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -40,6 +41,12 @@ void commit(const QString& text) {
 class TimerTest : public QObject {
     Q_OBJECT
 private slots:
+    // The frames across a carry of every digit are what a whole repaint would draw.
+    void framesAcrossACarryMatchAWholeRepaint() {
+        Harness h(timer::program, {{2029, 8, 5}, {9, 59, 57}});
+        label_checks::verifyFramesMatchWholeRepaint(h, "tmrTime", 5);
+    }
+
     // The two fixed captions, whole inside their labels.
     void everyCaptionInkInsideItsLabel() {
         Harness h(timer::program);
