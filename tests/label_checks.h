@@ -7,7 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
+#include <QBackingStore>
 #include <QTest>
 
 #include <map>
@@ -73,12 +73,18 @@ protected:
 
 /// What the window shows: the backing store as the repaints so far have composed it.
 inline QImage shown(QWidget* window) {
-    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QPaintDevice* store = window->backingStore() ? window->backingStore()->paintDevice() : nullptr;
+    if (!store || store->devType() != QInternal::Image) return {};
+    QImage image = static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    return image;
 }
 
 /// The same state painted afresh, every widget whole.
 inline QImage repaintedWhole(QWidget* window) {
-    return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    return image;
 }
 
 /// Lets the pending repaints of the form reach its backing store.
@@ -90,6 +96,7 @@ inline void settle() {
 /// window afresh gives: repainting only what changed leaves nothing stale.
 inline void verifyFramesMatchWholeRepaint(forms::testing::Harness& h, const char* timer, int ticks) {
     settle();
+    QVERIFY2(!shown(h.window()).isNull(), "the backing store is an image");
     QCOMPARE(shown(h.window()), repaintedWhole(h.window()));
     for (int i = 0; i < ticks; ++i) {
         PaintLog log(h.window());
