@@ -4,20 +4,18 @@
 
 #include <QFont>
 #include <QPoint>
-#include <QRawFont>
 #include <QRect>
 #include <QString>
-#include <QVarLengthArray>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class QPainter;
 
 namespace forms::detail {
 
-class TextFace;
+class LineFont;
+struct Glyph;
 
 class LabelText {
 public:
@@ -27,9 +25,9 @@ public:
     LabelText& operator=(const LabelText&) = delete;
 
     /// The line's height: the font's size in pixels.
-    int em() const { return em_; }
+    int em() const;
     /// From the line's top to its baseline: the em ascent of the font's faces.
-    int ascent() const { return ascent_; }
+    int ascent() const;
     /// Sets the characters of the line; returns its advance width.
     int setText(const QString& text);
     int advance() const { return advance_; }
@@ -45,13 +43,6 @@ public:
     void draw(QPainter& p, const QRect& clip) const;
 
 private:
-    struct Glyph {
-        int face;
-        quint32 index;
-        int advance;    // in whole pixels, as the stored faces set text
-        QPoint offset;  // from the pen to where the glyph is drawn
-        QRect ink;      // relative to the pen on the baseline
-    };
     struct Placed {
         int face;
         quint32 index;
@@ -59,15 +50,8 @@ private:
         QRect ink;
         bool operator==(const Placed&) const = default;
     };
-    using Shaped = QVarLengthArray<Glyph, 1>;
 
-    const Shaped& shape(char32_t c);
-    int faceFor(char32_t c) const;
-
-    std::vector<std::unique_ptr<TextFace>> faces_;
-    int em_;
-    int ascent_ = 0;
-    std::unordered_map<char32_t, Shaped> cache_;  // nodes stay put: line_ points into them
+    std::shared_ptr<LineFont> font_;  // shared by every label in the same font
     std::vector<const Glyph*> line_;
     int advance_ = 0;
     std::vector<Placed> placed_;
