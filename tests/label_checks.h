@@ -107,13 +107,13 @@ inline void verifyFramesMatchWholeRepaint(forms::testing::Harness& h, const char
     }
 }
 
-/// The part of a label a tick repaints, as a rectangle in the label.
-inline QRect repaintedByTick(forms::testing::Harness& h, const char* timer, const char* label) {
+/// What one tick repaints: each widget's repainted region, by widget name.
+inline std::map<QString, QRegion> repaintedByTick(forms::testing::Harness& h, const char* timer) {
     settle();
     PaintLog log(h.window());
     h.tickSecond(timer);
     settle();
-    return log.painted[QString::fromUtf8(label)].boundingRect();
+    return log.painted;
 }
 
 }  // namespace label_checks

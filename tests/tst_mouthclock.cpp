@@ -26,7 +26,9 @@ private slots:
     void aTickRepaintsOnlyTheChangedDigit() {
         Harness h(mouthclock::program, {{2029, 8, 5}, {9, 0, 0}});
         h.tickSecond("Timer1");
-        const QRect r = label_checks::repaintedByTick(h, "Timer1", "lblTime");
+        const auto painted = label_checks::repaintedByTick(h, "Timer1");
+        const QRect r = painted.at("lblTime").boundingRect();
+        QVERIFY2(!painted.count("LblWeek"), "the weekday beneath is left alone");
         qInfo("lblTime repainted: %d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
         QVERIFY2(r.width() <= 10 && r.height() <= 16, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
     }

@@ -1,5 +1,6 @@
 // tickboard's real form under the offscreen platform, with a settable clock; keys go through the
 // window, as the window system delivers them, to whatever holds the focus.
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -30,11 +31,23 @@ private slots:
         label_checks::verifyFramesMatchWholeRepaint(h, "tmrtime", 5);
     }
 
+    // Though only changed glyphs are repainted, the label's text, as read aloud, is the new time.
+    void accessibleTextFollowsEveryTick() {
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 59, 58}});
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(h.widget("lblTime"));
+        QVERIFY(a);
+        for (const char* expected : {"09:59:59", "10:00:00", "10:00:01"}) {
+            h.tickSecond("tmrtime");
+            QCOMPARE(a->text(QAccessible::Name), QString(expected));
+        }
+    }
+
     // One digit changes: only its glyph is repainted.
     void aTickRepaintsOnlyTheChangedDigit() {
         Harness h(tickboard::program, {{2029, 8, 5}, {9, 0, 0}});
         h.tickSecond("tmrtime");
-        const QRect r = label_checks::repaintedByTick(h, "tmrtime", "lblTime");
+        const auto painted = label_checks::repaintedByTick(h, "tmrtime");
+        const QRect r = painted.at("lblTime").boundingRect();
         qInfo("lblTime repainted: %d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
         QVERIFY2(r.width() <= 10 && r.height() <= 16, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
     }

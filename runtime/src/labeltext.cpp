@@ -338,8 +338,7 @@ QRect LabelText::place(QPoint origin) {
         if (after) changed |= placed[i].ink;
     }
     placed_ = std::move(placed);
-    // A pixel of room: under a device-pixel ratio the glyphs are rasterised afresh.
-    return changed.isEmpty() ? changed : changed.adjusted(-1, -1, 1, 1);
+    return changed;
 }
 
 QRect LabelText::ink() const {

@@ -33,7 +33,8 @@ public:
     int advance() const { return advance_; }
 
     /// Puts the line's top-left corner at origin; returns where the ink changed since the last
-    /// placement (the old and new ink of every glyph that differs).
+    /// placement (the old and new ink of every glyph that differs), exact at the pixel size the
+    /// ink was measured at.
     QRect place(QPoint origin);
     /// The ink of the placed line.
     QRect ink() const;

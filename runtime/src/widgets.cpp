@@ -221,7 +221,9 @@ QPoint LabelWidget::lineOrigin() const {
 }
 
 void LabelWidget::relayout(bool repaintAll) {
-    const QRect changed = line_->place(lineOrigin());
+    QRect changed = line_->place(lineOrigin());
+    // Under a device-pixel ratio the glyphs are rasterised afresh, reaching up to a pixel further.
+    if (!qFuzzyCompare(devicePixelRatioF(), 1.0)) changed.adjust(-1, -1, 1, 1);
     if (repaintAll)
         update();
     else if (!changed.isEmpty())
