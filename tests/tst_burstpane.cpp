@@ -9,6 +9,7 @@
 #include <set>
 
 #include "harness.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::Rgb;
@@ -88,6 +89,29 @@ QList<QColor> marksAround(const QImage& img, QPoint c, int reach) {
 class BurstpaneTest : public QObject {
     Q_OBJECT
 private slots:
+    // The four fixed characters, each whole inside its box.
+    void everyCaptionInkInsideItsLabel() {
+        Harness h(burstpane::program);
+        label_checks::verifyInkInside(h);
+    }
+
+    // The stored size of an AutoSize label is the size of its caption in the layout's face.
+    void autoSizeLabelsTakeTheirStoredSizeAtLoad_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("Label1 新") << "Label1" << QSize(98, 97);
+        QTest::newRow("Label3 快") << "Label3" << QSize(66, 64);
+        QTest::newRow("Label4 乐") << "Label4" << QSize(98, 97);
+    }
+    void autoSizeLabelsTakeTheirStoredSizeAtLoad() {
+        QFETCH(QString, name);
+        QFETCH(QSize, stored);
+        Harness h(burstpane::program, {{2029, 8, 5}, {9, 0, 0}}, 1, false);
+        const QSize size = h.widget(qPrintable(name))->size();
+        QVERIFY2(std::abs(size.height() - stored.height()) <= 1, qPrintable(QString::number(size.height())));
+        QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(), qPrintable(QString::number(size.width())));
+    }
+
     void cleanup() { forms::detail::services().rndSource = nullptr; }
 
     void cardAndButtonAtLoad() {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "harness.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -15,6 +16,23 @@ QString caption(const Harness& h, const char* name) { return h.as<QLabel>(name)-
 class MouthclockTest : public QObject {
     Q_OBJECT
 private slots:
+    // Partial repaints across a carry of every digit leave what a whole repaint would draw.
+    void framesAcrossACarryMatchAWholeRepaint() {
+        Harness h(mouthclock::program, {{2029, 8, 5}, {9, 59, 57}});
+        label_checks::verifyFramesMatchWholeRepaint(h, "Timer1", 5);
+    }
+
+    // One digit changes: only its glyph is repainted, not the line nor the weekday beneath.
+    void aTickRepaintsOnlyTheChangedDigit() {
+        Harness h(mouthclock::program, {{2029, 8, 5}, {9, 0, 0}});
+        h.tickSecond("Timer1");
+        const auto painted = label_checks::repaintedByTick(h, "Timer1");
+        const QRect r = painted.at("lblTime").boundingRect();
+        QVERIFY2(!painted.count("LblWeek"), "the weekday beneath is left alone");
+        qInfo("lblTime repainted: %d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
+        QVERIFY2(r.width() <= 10 && r.height() <= 16, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
+    }
+
     void dateLabelsFilledAtLoad_data() {
         QTest::addColumn<int>("y");
         QTest::addColumn<int>("m");
@@ -119,6 +137,47 @@ private slots:
         for (int x = 96; x < 160 && !blue; ++x)
             for (int y = 128; y < 225 && !blue; ++y) blue = img.pixelColor(x, y) == QColor(128, 128, 255);
         QVERIFY(blue);
+    }
+
+    // Every day number, month and weekday the labels can show, with a wide time of day.
+    void everyCaptionInkInsideItsLabel_data() {
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("d");
+        for (int d = 1; d <= 31; ++d) QTest::addRow("January %d", d) << 1 << d;
+        for (int m = 2; m <= 12; ++m) QTest::addRow("month %d", m) << m << 28;
+    }
+    void everyCaptionInkInsideItsLabel() {
+        QFETCH(int, m);
+        QFETCH(int, d);
+        Harness h(mouthclock::program, {{2029, m, d}, {20, 48, 7}});
+        h.tickSecond("Timer1");
+        QCOMPARE(caption(h, "lblDay"), QString::number(d));
+        label_checks::verifyInkInside(h);
+    }
+
+    // The stored size of an AutoSize label is the size of its first caption in the layout's face.
+    void autoSizeLabelsTakeTheirStoredSizeAtLoad_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("lblYear") << "lblYear" << QSize(48, 14);
+        QTest::newRow("lblTime") << "lblTime" << QSize(48, 14);
+    }
+    void autoSizeLabelsTakeTheirStoredSizeAtLoad() {
+        QFETCH(QString, name);
+        QFETCH(QSize, stored);
+        Harness h(mouthclock::program, {{2029, 8, 5}, {9, 0, 0}}, 1, false);
+        const QSize size = h.widget(qPrintable(name))->size();
+        QVERIFY2(std::abs(size.height() - stored.height()) <= 1, qPrintable(QString::number(size.height())));
+        QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(), qPrintable(QString::number(size.width())));
+    }
+
+    // Half-width digits: two of them fit the day number's box, as in the face it was drawn for.
+    void dayNumberDigitsAreHalfAnEm() {
+        Harness h(mouthclock::program, {{2029, 8, 25}, {9, 0, 0}});
+        const auto* day = dynamic_cast<forms::detail::LabelWidget*>(h.widget("lblDay"));
+        QVERIFY(day);
+        QCOMPARE(day->line().em(), 96);
+        QCOMPARE(day->line().advance(), 96);
     }
 
     void windowIsNotShownEmpty() {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "harness.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -33,6 +34,13 @@ int ink(const QImage& img, QRect r) {
     return n;
 }
 
+// A line's width as the layouts' faces set it: ASCII half an em, everything else a whole em.
+int gb2312Width(const QString& text, int em) {
+    int w = 0;
+    for (QChar c : text) w += c.unicode() < 0x80 ? em / 2 : em;
+    return w;
+}
+
 QStringList captions(const Harness& h) {
     QStringList out;
     for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) out << caption(h, name);
@@ -49,6 +57,14 @@ void press(const char* button, Harness& h) {
 class PanelclockTest : public QObject {
     Q_OBJECT
 private slots:
+    // Partial repaints across a carry of every digit leave what a whole repaint would draw.
+    void framesAcrossACarryMatchAWholeRepaint() {
+        Harness h(panelclock::program, {{2029, 8, 5}, {9, 59, 57}});
+        press("Command1", h);
+        press("Command2", h);
+        label_checks::verifyFramesMatchWholeRepaint(h, "Timer1", 5);
+    }
+
     void startsWithOnlyTheTime() {
         Harness h(panelclock::program, {{2005, 8, 11}, {9, 5, 6}});
         QImage img = h.window()->grab().toImage();
@@ -227,6 +243,24 @@ private slots:
         QCOMPARE(reader.imageCount(), 2);
     }
 
+    // Every day, month and weekday the value labels can show, and the fixed title.
+    void everyCaptionInkInsideItsLabel_data() {
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("d");
+        for (int d = 1; d <= 31; ++d) QTest::addRow("January %d", d) << 1 << d;
+        for (int m = 2; m <= 12; ++m) QTest::addRow("month %d", m) << m << 28;
+    }
+    void everyCaptionInkInsideItsLabel() {
+        QFETCH(int, m);
+        QFETCH(int, d);
+        Harness h(panelclock::program, {{2029, m, d}, {20, 48, 7}});
+        press("Command1", h);
+        press("Command2", h);
+        h.tickSecond("Timer1");
+        for (const char* name : kValueLabels) QVERIFY2(!caption(h, name).isEmpty(), name);
+        label_checks::verifyInkInside(h);
+    }
+
     void valueLabelsFitTheirTextInFrontOfThePanel() {
         Harness h(panelclock::program, {{2005, 8, 11}, {23, 59, 58}});
         press("Command1", h);
@@ -235,9 +269,9 @@ private slots:
         const QRect inside = h.widget("Label1")->geometry().adjusted(1, 1, -1, -1);
         for (const char* name : kValueLabels) {
             const auto* l = h.as<QLabel>(name);
-            const QFontMetrics fm(l->font());
+            const int em = l->font().pixelSize();
             QCOMPARE(l->pos(), storedRect(name).topLeft());
-            QCOMPARE(l->size(), QSize(fm.horizontalAdvance(l->text()), fm.height()));
+            QCOMPARE(l->size(), QSize(gb2312Width(l->text(), em), em));
             QVERIFY2(inside.contains(l->geometry()), name);
             QCOMPARE(h.window()->childAt(l->geometry().center()), l);
         }

@@ -2,12 +2,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QTest>
 
 #include <cmath>
 
 #include "harness.h"
 #include "../runtime/src/cadence.h"
+#include "../runtime/src/fonts.h"
+#include "../runtime/src/labeltext.h"
 #include "../runtime/src/units.h"
 
 using namespace forms;
@@ -33,6 +36,22 @@ void endThenCount() {
 }
 void failCall() { (void)palette(16); }
 void countClick() { ++g_clicks; }
+
+// How much ink a line of text lays down: the sum of its pixels' coverage.
+double inkOf(const detail::LabelText& line) {
+    QImage img(line.advance() + 2 * line.em(), 3 * line.em(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.translate(line.em(), line.em());
+        p.setPen(Qt::black);
+        line.draw(p, img.rect().translated(-line.em(), -line.em()));
+    }
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) sum += qAlpha(img.pixel(x, y)) / 255.0;
+    return sum;
+}
 
 }  // namespace
 
@@ -142,6 +161,38 @@ private slots:
         c.last = 2;
         QCOMPARE(c.nextIndex(t0 + milliseconds(1999)), 3);  // fired a little early: still the next one
         QCOMPARE(c.nextIndex(t0 + milliseconds(7500)), 8);   // a long handler: missed ticks are skipped
+    }
+
+    // Every stored face of the font table: a line one em high with the baseline at the em
+    // ascent, half-width ASCII, simplified-Chinese faces for Han text, and a bold that shows.
+    void storedFacesSetAsTheLayoutsWereDrawn_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("points");  // 72 points are drawn as outlines, smaller sizes from the glyph cache
+        for (const char* face : {"宋体", "新宋体", "楷体_GB2312", "楷体", "幼圆", "隶书", "黑体"})
+            for (int points : {36, 72}) QTest::addRow("%s %d pt", face, points) << face << points;
+    }
+    void storedFacesSetAsTheLayoutsWereDrawn() {
+        QFETCH(QString, face);
+        QFETCH(int, points);
+        const QByteArray name = face.toUtf8();
+        const Font normal{.face = name.constData(), .points = double(points), .bold = false, .charset = kCharsetGb2312};
+        Font bold = normal;
+        bold.bold = true;
+        detail::LabelText plain(detail::storedFont(normal)), heavy(detail::storedFont(bold));
+        const int em = points * 4 / 3;
+        QCOMPARE(plain.em(), em);
+        QVERIFY2(plain.ascent() >= 0.84 * em && plain.ascent() <= 0.9 * em, qPrintable(QString::number(plain.ascent())));
+        QCOMPARE(plain.setText("25:09 Label"), 11 * em / 2);
+        QCOMPARE(plain.setText("新年快乐：年"), 6 * em);
+        const QString han = plain.familyFor(U'新');
+        QVERIFY2(han.endsWith(" SC") || han.endsWith(" CN") || han.endsWith(" GB"), qPrintable(han));
+        heavy.setText("新年快乐25");
+        plain.setText("新年快乐25");
+        heavy.place({});
+        plain.place({});
+        const double ratio = inkOf(heavy) / inkOf(plain);
+        qInfo("%s %d pt in %s: bold/normal ink %.2f", name.constData(), points, qPrintable(han), ratio);
+        QVERIFY2(ratio > 1.15, qPrintable(QString("bold/normal ink %1 in %2").arg(ratio).arg(han)));
     }
 
     void bindingFaultsFailAtStartUp() {

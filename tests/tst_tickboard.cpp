@@ -1,5 +1,6 @@
 // tickboard's real form under the offscreen platform, with a settable clock; keys go through the
 // window, as the window system delivers them, to whatever holds the focus.
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -8,6 +9,7 @@
 
 #include "clock_cases.h"
 #include "harness.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -23,6 +25,49 @@ void key(const Harness& h, int k) { QTest::keyClick(h.window()->windowHandle(), 
 class TickboardTest : public QObject {
     Q_OBJECT
 private slots:
+    // Partial repaints across a carry of every digit leave what a whole repaint would draw.
+    void framesAcrossACarryMatchAWholeRepaint() {
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 59, 57}});
+        label_checks::verifyFramesMatchWholeRepaint(h, "tmrtime", 5);
+    }
+
+    // Though only changed glyphs are repainted, the label's text, as read aloud, is the new time.
+    void accessibleTextFollowsEveryTick() {
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 59, 58}});
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(h.widget("lblTime"));
+        QVERIFY(a);
+        for (const char* expected : {"09:59:59", "10:00:00", "10:00:01"}) {
+            h.tickSecond("tmrtime");
+            QCOMPARE(a->text(QAccessible::Name), QString(expected));
+        }
+    }
+
+    // One digit changes: only its glyph is repainted.
+    void aTickRepaintsOnlyTheChangedDigit() {
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 0, 0}});
+        h.tickSecond("tmrtime");
+        const auto painted = label_checks::repaintedByTick(h, "tmrtime");
+        const QRect r = painted.at("lblTime").boundingRect();
+        qInfo("lblTime repainted: %d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
+        QVERIFY2(r.width() <= 10 && r.height() <= 16, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
+    }
+
+    // Every date and a wide time of day in the value labels, and the fixed captions.
+    void everyCaptionInkInsideItsLabel_data() {
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("d");
+        for (int d = 1; d <= 31; ++d) QTest::addRow("December %d", d) << 12 << d;
+    }
+    void everyCaptionInkInsideItsLabel() {
+        QFETCH(int, m);
+        QFETCH(int, d);
+        Harness h(tickboard::program, {{2029, m, d}, {20, 48, 7}});
+        h.tickSecond("tmrtime");
+        QVERIFY(!caption(h, "lblDate").isEmpty());
+        QVERIFY(!caption(h, "lblTime").isEmpty());
+        label_checks::verifyInkInside(h);
+    }
+
     // Shared with timer: filled before the first display, a beep a tick, the date kept.
     void clockRuns_data() { clock_cases::rows(); }
     void clockRuns() { clock_cases::run(tickboard::program, "tmrtime", "lblTime", "lblDate"); }

@@ -11,6 +11,8 @@
 
 #include "clock_cases.h"
 #include "harness.h"
+#include "label_checks.h"
+#include "label_checks.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -39,6 +41,18 @@ void commit(const QString& text) {
 class TimerTest : public QObject {
     Q_OBJECT
 private slots:
+    // The frames across a carry of every digit are what a whole repaint would draw.
+    void framesAcrossACarryMatchAWholeRepaint() {
+        Harness h(timer::program, {{2029, 8, 5}, {9, 59, 57}});
+        label_checks::verifyFramesMatchWholeRepaint(h, "tmrTime", 5);
+    }
+
+    // The two fixed captions, whole inside their labels.
+    void everyCaptionInkInsideItsLabel() {
+        Harness h(timer::program);
+        label_checks::verifyInkInside(h);
+    }
+
     // Shared with tickboard: filled before the first display, a beep a tick, the date kept.
     void clockRuns_data() { clock_cases::rows(); }
     void clockRuns() { clock_cases::run(timer::program, "tmrTime", "txtTime", "txtDate"); }

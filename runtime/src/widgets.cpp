@@ -177,29 +177,77 @@ LabelWidget::LabelWidget(Session& session, const Control& c, QWidget* parent)
     setIndent(0);
     const Qt::Alignment h = c.alignment == 2 ? Qt::AlignHCenter : (c.alignment == 1 ? Qt::AlignRight : Qt::AlignLeft);
     setAlignment(h | Qt::AlignTop);
-    setWordWrap(!c.autoSize);
     if (c.borderStyle == 1) {
         setFrameShape(QFrame::Box);
         setFrameShadow(QFrame::Plain);
         setLineWidth(1);
     }
     if (c.font.face) setFont(storedFont(c.font));
+    line_ = std::make_unique<LabelText>(font());
     applyColours(this, c);
     setAutoFillBackground(c.backStyle != 0);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(pixelRect(c));
+    // A fixed size: a new caption then asks no layout of the form to run again.
+    setFixedSize(pixelRect(c).size());
+    move(pixelRect(c).topLeft());
     setCaption(QString::fromUtf8(c.caption));
 }
 
 void LabelWidget::setCaption(const QString& text) {
+    // QLabel would repaint its whole rectangle; only the glyphs that changed are repainted here.
+    const bool held = testAttribute(Qt::WA_UpdatesDisabled);
+    setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, held);
+    line_->setText(text);
     if (autoSize_) {
-        // One line of text, top-left corner fixed.
-        const QFontMetrics fm(font());
+        // One line of text, top-left corner fixed; a resize repaints the label whole.
         const int frame = 2 * frameWidth();
-        resize(fm.horizontalAdvance(text) + frame, fm.height() + frame);
+        const QSize fit(line_->advance() + frame, line_->em() + frame);
+        if (fit != size()) setFixedSize(fit);
     }
-    update();
+    relayout(false);
+}
+
+QPoint LabelWidget::lineOrigin() const {
+    const QRect box = contentsRect();
+    const int room = box.width() - line_->advance();
+    int x = box.left();
+    if (alignment() & Qt::AlignHCenter)
+        x += room / 2;
+    else if (alignment() & Qt::AlignRight)
+        x += room;
+    return {x, box.top()};
+}
+
+void LabelWidget::relayout(bool repaintAll) {
+    QRect changed = line_->place(lineOrigin());
+    // Under a device-pixel ratio the glyphs are rasterised afresh, reaching up to a pixel further.
+    if (!qFuzzyCompare(devicePixelRatioF(), 1.0)) changed.adjust(-1, -1, 1, 1);
+    if (repaintAll)
+        update();
+    else if (!changed.isEmpty())
+        update(changed);
+}
+
+void LabelWidget::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    drawFrame(&p);
+    p.setPen(palette().color(foregroundRole()));
+    line_->draw(p, e->rect());
+}
+
+void LabelWidget::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    relayout(false);
+}
+
+void LabelWidget::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() != QEvent::FontChange || !line_) return;
+    line_ = std::make_unique<LabelText>(font());
+    setCaption(text());
+    relayout(true);
 }
 
 void LabelWidget::mousePressEvent(QMouseEvent* e) { tracker_.press(e); }

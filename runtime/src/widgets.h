@@ -11,9 +11,11 @@
 #include <QWidget>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "cadence.h"
+#include "labeltext.h"
 #include "forms/layout.h"
 
 namespace forms::detail {
@@ -71,18 +73,28 @@ private:
     ClickTracker tracker_;
 };
 
+/// A QLabel, so that its text and accessible text are always the caption, whose text is set
+/// and drawn by LabelText on an em-high line.
 class LabelWidget final : public QLabel, public Object {
 public:
     LabelWidget(Session& session, const Control& c, QWidget* parent);
     void setCaption(const QString& text);
+    const LabelText& line() const { return *line_; }
 
 protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    QPoint lineOrigin() const;
+    void relayout(bool repaintAll);
+
     Session& session_;
     bool autoSize_;
+    std::unique_ptr<LabelText> line_;
     ClickTracker tracker_;
 };
 

@@ -110,9 +110,12 @@ private slots:
             QVERIFY2(w, c.name);
             QCOMPARE(w->pos(), stored(c).topLeft());
             if (c.autoSize) {
-                const QFontMetrics fm(w->font());
+                // One em high; ASCII half an em wide, everything else a whole em.
+                const int em = w->font().pixelSize();
                 const int frame = 2 * qobject_cast<QLabel*>(w)->frameWidth();
-                QCOMPARE(w->size(), QSize(fm.horizontalAdvance(textOf(w)) + frame, fm.height() + frame));
+                int width = 0;
+                for (QChar ch : textOf(w)) width += ch.unicode() < 0x80 ? em / 2 : em;
+                QCOMPARE(w->size(), QSize(width + frame, em + frame));
             } else {
                 QCOMPARE(w->size(), stored(c).size());
             }

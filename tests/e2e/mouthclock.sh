@@ -11,6 +11,17 @@ check "caption is the window name" [ "$(window_name)" = "时钟台历" ]
 check "the picture is at the top-left" [ "$(pixel 145 40)" != "255,255,255" ]
 check "white strip on the right" [ "$(pixel 293 100)" = "255,255,255" ]
 
+# The day number "5" is whole: lblDay (96, 128, 105 x 97) shows the digit's foot, and its last
+# rows, below the digit, are bare white interior rather than a digit cut off at the edge.
+not_white() {  # x y w h: pixels that are not white
+  import -window "$wid" -crop "$3x$4+$1+$2" +repage png:- 2>/dev/null |
+    convert png:- -depth 8 txt:- | tail -n +2 | grep -vc '#FFFFFF'
+}
+foot="$(not_white 96 196 105 16)"
+below="$(not_white 96 215 105 9)"
+check "lblDay shows the foot of the 5 ($foot pixels) and nothing below it ($below)" \
+  eval '[ "$foot" -gt 100 ] && [ "$below" -eq 0 ]'
+
 n="$("$BELLCOUNT" 3.2 | tail -n 1)"
 check "about one beep a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
 

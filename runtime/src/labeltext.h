@@ -1,0 +1,61 @@
+// A label's line of text, set as the layouts' faces set it: one em high, the baseline at the em
+// ascent, ASCII half-width, each character shaped once and only changed glyphs repainted.
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace forms::detail {
+
+class LineFont;
+struct Glyph;
+
+class LabelText {
+public:
+    explicit LabelText(const QFont& font);
+    ~LabelText();
+    LabelText(const LabelText&) = delete;
+    LabelText& operator=(const LabelText&) = delete;
+
+    /// The line's height: the font's size in pixels.
+    int em() const;
+    /// From the line's top to its baseline: the em ascent of the font's faces.
+    int ascent() const;
+    /// Sets the characters of the line; returns its advance width.
+    int setText(const QString& text);
+    int advance() const { return advance_; }
+
+    /// Puts the line's top-left corner at origin; returns where the ink changed since the last
+    /// placement (the old and new ink of every glyph that differs), exact at the pixel size the
+    /// ink was measured at.
+    QRect place(QPoint origin);
+    /// The ink of the placed line.
+    QRect ink() const;
+    /// The family of the installed face that sets the character.
+    QString familyFor(char32_t c) const;
+    /// Draws the placed glyphs that reach into the clip rectangle.
+    void draw(QPainter& p, const QRect& clip) const;
+
+private:
+    struct Placed {
+        int face;
+        quint32 index;
+        QPoint pen;
+        QRect ink;
+        bool operator==(const Placed&) const = default;
+    };
+
+    std::shared_ptr<LineFont> font_;  // shared by every label in the same font
+    std::vector<const Glyph*> line_;
+    int advance_ = 0;
+    std::vector<Placed> placed_;
+};
+
+}  // namespace forms::detail
