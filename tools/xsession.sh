@@ -1,7 +1,9 @@
 # A private X server with a window manager, and real X clients to start, read and drive a
 # program's window. Sourced by ./dev and by the end-to-end tests.
 
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+# libfaketime for this machine's architecture (the first found when dpkg cannot say which).
+faketime_lib="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null)/faketime/libfaketime.so.1"
+[ -f "$faketime_lib" ] || faketime_lib="$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1)"
 
 cleanup() {
   [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
@@ -12,11 +14,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a private X server on a free display and a window manager on it.
+# Starts a private X server on a free display and a window manager on it. -noreset: without it
+# the server resets when its last client leaves, and a client that connects meanwhile (the window
+# manager, while another test's server starts beside it) finds it gone.
 start_x() {
   tmp="$(mktemp -d)"
   mkfifo "$tmp/displayfd"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local num
   read -r -t 20 num <"$tmp/displayfd" || { echo "Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
@@ -40,6 +44,7 @@ start_x() {
 launch() {
   env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
   app_pid=$!
+  status=""
   wid=""
   for _ in $(seq 300); do
     wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
@@ -48,8 +53,14 @@ launch() {
     sleep 0.1
   done
   if [ -z "$wid" ]; then
-    kill -0 "$app_pid" 2>/dev/null && { echo "no window appeared on $DISPLAY; window manager: $(kill -0 "${wm_pid:-0}" 2>&1 && echo running)"; cat "$tmp/wm.log"; } || { wait "$app_pid"; echo "ended before its window appeared ($?)"; }
-    cat "$tmp/app.err"
+    if running; then
+      echo "no window appeared on $DISPLAY; window manager: $(kill -0 "${wm_pid:-0}" 2>&1 && echo running)"
+      cat "$tmp/wm.log"
+      echo "-- the program's stderr:"; cat "$tmp/app.err"
+    else
+      wait_exit 1
+      echo "the program ended before its window appeared"; program_report
+    fi
     exit 1
   fi
   sleep 0.3  # let the window manager finish mapping
@@ -78,8 +89,9 @@ keys() { xdotool windowfocus --sync "$wid" key "$@"; }
 running() { kill -0 "$app_pid" 2>/dev/null; }
 
 # Waits for the program to end (in tenths of a second, 5 s by default); sets status to its exit
-# status, or to "running" when it did not end.
+# status, or to "running" when it did not end. A program already reaped keeps its status.
 wait_exit() {
+  [ -z "${app_pid:-}" ] && [ -n "${status:-}" ] && return 0
   status=running
   for _ in $(seq "${1:-50}"); do
     if ! running; then
@@ -89,6 +101,27 @@ wait_exit() {
     fi
     sleep 0.1
   done
+}
+
+# What became of the program: running, or its exit status (with the signal's name when one ended
+# it), then what it wrote on stderr. For a failed check to say why.
+program_report() {
+  if [ -z "${app_pid:-}" ] && [ -z "${status:-}" ]; then
+    echo "   no program was started"
+  elif running; then
+    echo "   the program is still running (pid $app_pid)"
+  else
+    wait_exit 1
+    local how="$status"
+    [[ "$status" =~ ^[0-9]+$ ]] && [ "$status" -gt 128 ] && how="$status (signal $(kill -l "$((status - 128))" 2>/dev/null))"
+    echo "   the program ended with status $how"
+  fi
+  if [ -s "$tmp/app.err" ]; then
+    echo "   its stderr:"
+    sed 's/^/   | /' "$tmp/app.err" | tail -n 40
+  else
+    echo "   its stderr was empty"
+  fi
 }
 
 # Saves a PNG of a screen region (the client window by default).
