@@ -16,7 +16,7 @@ trap cleanup EXIT
 
 # Starts a private X server on a free display and a window manager on it. -noreset: without it
 # the server resets when its last client leaves, and a client that connects meanwhile (the window
-# manager, while another test's server starts beside it) finds it gone.
+# manager, while it starts) finds the server in the middle of a reset.
 start_x() {
   tmp="$(mktemp -d)"
   mkfifo "$tmp/displayfd"
