@@ -70,15 +70,24 @@ Options parse(int argc, char** argv) {
         };
         if (a == "--") {
             for (++i; i < argc; ++i) o.command.push_back(argv[i]);
-        } else if (a == "--out") o.out = value();
-        else if (a == "--ticks") o.ticks = value();
-        else if (a == "--shot") o.shot = value();
-        else if (a == "--duration") o.duration = std::stod(value());
-        else if (a == "--mem-at") o.memAt = std::stod(value());
-        else if (a == "--cpu-from") o.cpuFrom = std::stod(value());
-        else if (a == "--cpu-window") o.cpuWindow = std::stod(value());
-        else if (a == "--interval-ms") o.intervalMs = std::stoi(value());
-        else die("unknown option " + a);
+        } else if (a == "--out")
+            o.out = value();
+        else if (a == "--ticks")
+            o.ticks = value();
+        else if (a == "--shot")
+            o.shot = value();
+        else if (a == "--duration")
+            o.duration = std::stod(value());
+        else if (a == "--mem-at")
+            o.memAt = std::stod(value());
+        else if (a == "--cpu-from")
+            o.cpuFrom = std::stod(value());
+        else if (a == "--cpu-window")
+            o.cpuWindow = std::stod(value());
+        else if (a == "--interval-ms")
+            o.intervalMs = std::stoi(value());
+        else
+            die("unknown option " + a);
     }
     if (o.out.empty() || o.command.empty()) die("usage: bench_probe --out FILE [options] -- PROGRAM [ARGS...]");
     o.command.push_back(nullptr);
@@ -269,14 +278,16 @@ int main(int argc, char** argv) {
         if (now >= memDue) {
             memDue = end + 1;
             auto st = statusFields("/proc/" + std::to_string(pid) + "/status");
-            std::fprintf(out, "mem_at_s %g\nrss_kb %ld\nhwm_kb %ld\nrss_anon_kb %ld\nrss_file_kb %ld\nrss_shmem_kb %ld\n",
+            std::fprintf(out,
+                         "mem_at_s %g\nrss_kb %ld\nhwm_kb %ld\nrss_anon_kb %ld\nrss_file_kb %ld\nrss_shmem_kb %ld\n",
                          opt.memAt, st["VmRSS"], st["VmHWM"], st["RssAnon"], st["RssFile"], st["RssShmem"]);
             std::fprintf(out, "threads %ld\n", st["Threads"]);
         }
         if (now >= cpuDue) {
             const TaskTotals t = taskTotals(pid);
             const auto st = statusFields("/proc/" + std::to_string(pid) + "/status");
-            std::fprintf(out, "rss_sample %.1f %ld\n", double(now - t0) / 1e9, st.count("VmRSS") ? st.at("VmRSS") : -1L);
+            std::fprintf(out, "rss_sample %.1f %ld\n", double(now - t0) / 1e9,
+                         st.count("VmRSS") ? st.at("VmRSS") : -1L);
             if (cpuStart)
                 std::fprintf(out, "cpu_window %g %.3f %ld %ld\n", opt.cpuWindow, ms(t.cpu - cpuStart->cpu),
                              t.voluntary - cpuStart->voluntary, t.involuntary - cpuStart->involuntary);
@@ -389,8 +400,10 @@ int main(int argc, char** argv) {
             if ((t.real % 1000000000) < 3000000) ++ambiguous;
             if (k > 0) {
                 const std::int64_t step = second - prevSecond;
-                if (*t.changed) skipped += std::max<std::int64_t>(0, step - 1);
-                else ++twice;
+                if (*t.changed)
+                    skipped += std::max<std::int64_t>(0, step - 1);
+                else
+                    ++twice;
                 if ((*t.changed && step == 0) || (!*t.changed && step != 0)) ++inconsistent;
             }
             prevSecond = second;

@@ -152,9 +152,7 @@ int main(int argc, char** argv) {
         double limit;
     };
     // cpu_window lines: window seconds, CPU ms, voluntary and involuntary switches; per 60 s.
-    auto perMinute = [](std::size_t i) {
-        return [i](const std::vector<double>& l) { return l[i] * 60 / l[0]; };
-    };
+    auto perMinute = [](std::size_t i) { return [i](const std::vector<double>& l) { return l[i] * 60 / l[0]; }; };
     auto switches = [](const std::vector<double>& l) { return (l[2] + l[3]) * 60 / l[0]; };
     const std::vector<Row> rows{
         {"start-up: exec to first painted frame (ms)", key("startup_ms"), false, 1, Target::Ratio, 1.15},
@@ -163,7 +161,8 @@ int main(int argc, char** argv) {
         {"resident memory, peak (kB)", key("hwm_end_kb"), false, 0, Target::Ratio, 1.15},
         {"  of which anonymous, after 10 s (kB)", key("rss_anon_kb"), false, 0, Target::None, 0},
         {"CPU time per 60 s of ticking (ms)", column("cpu_window", 3, perMinute(1)), true, 2, Target::Ratio, 1.2},
-        {"wake-ups (voluntary context switches) per 60 s", column("cpu_window", 3, perMinute(2)), true, 0, Target::Ratio, 1.2},
+        {"wake-ups (voluntary context switches) per 60 s", column("cpu_window", 3, perMinute(2)), true, 0,
+         Target::Ratio, 1.2},
         {"  all context switches per 60 s", column("cpu_window", 3, switches), true, 0, Target::None, 0},
         {"ticks heard", key("ticks"), true, 0, Target::None, 0},
         {"ticks missed", key("ticks_missed"), true, 0, Target::Zero, 0},
@@ -208,8 +207,7 @@ int main(int argc, char** argv) {
                 target = a + " 0 every run";
                 if (!va.empty()) ok = std::all_of(va.begin(), va.end(), [](double v) { return v == 0; });
                 break;
-            case Target::None:
-                break;
+            case Target::None: break;
         }
         if (ok) holds = *ok ? "yes" : "NO";
         if (ok && !*ok) ++misses;

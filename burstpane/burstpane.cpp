@@ -42,11 +42,13 @@ void Timer1_Timer() {
     }
 }
 
+// clang-format off
 const Binding handlers[] = {
     {"Form1",    Event::Load,  Form_Load},
     {"Command1", Event::Click, Command1_Click},
     {"Timer1",   Event::Timer, Timer1_Timer},
 };
+// clang-format on
 
 }  // namespace
 

@@ -22,11 +22,13 @@ void Timer1_Timer() {
 
 void Form_Click() { endProgram(); }
 
+// clang-format off
 const Binding handlers[] = {
     {"Form1",  Event::Load,  Form_Load},
     {"Timer1", Event::Timer, Timer1_Timer},
     {"Form1",  Event::Click, Form_Click},
 };
+// clang-format on
 
 }  // namespace
 

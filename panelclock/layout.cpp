@@ -15,6 +15,7 @@ constexpr forms::Font kLi18Bold{.face = "隶书", .points = 18, .bold = true, .c
 // The value labels share the panel's colour, so an empty one cannot be seen against it.
 constexpr Rgb kPanel{128, 255, 255};
 
+// clang-format off
 const forms::Control controls[] = {
     {.kind = Kind::CommandButton, .name = "Command3", .caption = "结束",     .left = 3240, .top = 4800, .width = 1005, .height = 315,                                                                                                .tabIndex = 7},
     {.kind = Kind::CommandButton, .name = "Command2", .caption = "显示星期", .left = 2040, .top = 4800, .width = 1005, .height = 315,                                                                                                .tabIndex = 5},
@@ -26,13 +27,16 @@ const forms::Control controls[] = {
     {.kind = Kind::Label,         .name = "Label2",   .caption = "",         .left = 360,  .top = 1080, .width = 180,  .height = 300,  .backColor = kPanel, .font = kLi15Bold,   .autoSize = true},
     {.kind = Kind::Label,         .name = "Label1",   .caption = "电子台历", .left = 225,  .top = 585,  .width = 4095, .height = 4020, .backColor = kPanel, .font = kLi18Bold,                     .alignment = 2, .borderStyle = 1},
 };
+// clang-format on
 
 }  // namespace
 
+// clang-format off
 const forms::Layout layout{
     .form = {.name = "Form1", .caption = "Form1", .borderStyle = 0, .width = 4605, .height = 5325,
              .showInTaskbar = false, .icon = ":/panelclock/clock.ico"},
     .controls = controls,
 };
+// clang-format on
 
 }  // namespace panelclock

@@ -19,12 +19,14 @@ void Command3_Click() { endProgram(); }
 
 void Timer1_Timer() { Label4.setCaption(joinText("现在的时间是：", timeOfDay())); }
 
+// clang-format off
 const Binding handlers[] = {
     {"Command1", Event::Click, Command1_Click},
     {"Command2", Event::Click, Command2_Click},
     {"Command3", Event::Click, Command3_Click},
     {"Timer1",   Event::Timer, Timer1_Timer},
 };
+// clang-format on
 
 }  // namespace
 

@@ -14,7 +14,8 @@
 namespace clock_cases {
 
 inline forms::DateTime at(const QDateTime& t) {
-    return {{t.date().year(), t.date().month(), t.date().day()}, {t.time().hour(), t.time().minute(), t.time().second()}};
+    return {{t.date().year(), t.date().month(), t.date().day()},
+            {t.time().hour(), t.time().minute(), t.time().second()}};
 }
 
 inline QString shown(QWidget* w) {
@@ -46,11 +47,13 @@ inline void rows() {
     QTest::addColumn<QString>("shownTime");
     QTest::addColumn<QString>("shownDate");
     QTest::addColumn<QString>("lastTime");
+    // clang-format off
     QTest::newRow("morning") << QDateTime({2005, 8, 11}, {9, 5, 6}) << 1 << "09:05:06" << "2005/8/11" << "09:05:07";
     QTest::newRow("afternoon, 24-hour") << QDateTime({2029, 8, 5}, {13, 59, 59}) << 1 << "13:59:59" << "2029/8/5" << "14:00:00";
     QTest::newRow("across midnight") << QDateTime({2029, 8, 4}, {23, 59, 58}) << 3 << "23:59:58" << "2029/8/4" << "00:00:01";
     QTest::newRow("across the year end") << QDateTime({2024, 12, 31}, {23, 59, 59}) << 2 << "23:59:59" << "2024/12/31" << "00:00:01";
     QTest::newRow("leap day at midnight") << QDateTime({2024, 2, 29}, {0, 0, 0}) << 1 << "00:00:00" << "2024/2/29" << "00:00:01";
+    // clang-format on
 }
 
 // One row of rows(), for the program's timer and its time and date controls.

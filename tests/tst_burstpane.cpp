@@ -129,7 +129,8 @@ private slots:
         // Label1 and Label2 in view; Label3 right of the client area, Label4 also below it.
         for (const char* name : {"Label1", "Label2"}) QVERIFY2(w->rect().contains(h.widget(name)->geometry()), name);
         QVERIFY(h.widget("Label3")->x() >= w->width());
-        QVERIFY(h.widget("Label4")->x() >= w->width() && h.widget("Label4")->y() + h.widget("Label4")->height() > w->height());
+        QVERIFY(h.widget("Label4")->x() >= w->width() &&
+                h.widget("Label4")->y() + h.widget("Label4")->height() > w->height());
         const QImage img = w->grab().toImage();
         for (QPoint p : {QPoint(300, 50), QPoint(100, 350), QPoint(517, 405), QPoint(480, 200)})
             QCOMPARE(img.pixelColor(p), QColor(Qt::black));
@@ -146,10 +147,12 @@ private slots:
         QTest::addColumn<QString>("face");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<int>("pixels");
+        // clang-format off
         QTest::newRow("Label1 新") << "Label1" << QPoint(160, 152) << QSize() << QColor(255, 128, 128) << QColor(255, 255, 0) << "楷体_GB2312" << true << 96;
         QTest::newRow("Label2 年") << "Label2" << QPoint(384, 336) << QSize(65, 65) << QColor(192, 255, 255) << QColor(128, 128, 255) << "隶书" << false << 64;
         QTest::newRow("Label3 快") << "Label3" << QPoint(568, 104) << QSize() << QColor(255, 255, 192) << QColor(0, 255, 0) << "新宋体" << true << 64;
         QTest::newRow("Label4 乐") << "Label4" << QPoint(688, 352) << QSize() << QColor(0, 255, 0) << QColor(255, 0, 255) << "幼圆" << true << 96;
+        // clang-format on
     }
     void labels() {
         QFETCH(QString, name);
@@ -181,8 +184,10 @@ private slots:
 
     void pressStartsThenEnds_data() {
         QTest::addColumn<bool>("keyboard");
+        // clang-format off
         QTest::newRow("mouse") << false;
         QTest::newRow("Space on the focused button") << true;
+        // clang-format on
     }
     void pressStartsThenEnds() {
         QFETCH(bool, keyboard);
@@ -215,7 +220,7 @@ private slots:
         QTest::addColumn<QList<float>>("values");
         QTest::addColumn<float>("x");
         QTest::addColumn<float>("y");
-        QTest::addColumn<int>("colour");  // palette index
+        QTest::addColumn<int>("colour");             // palette index
         QTest::addColumn<QList<QColor>>("circles");  // circle i has radius i
         // The offscreen form's outer size: 522 × 410 pixels, so W = 7830 and H = 6150 twips.
         QTest::newRow("smallest values: N = 0, one circle of radius 0")
@@ -249,9 +254,11 @@ private slots:
         QCOMPARE(script.taken(), 4 + 3 * circles.size());
         QCOMPARE(script.taken(), values.size());
         std::vector<DrawCall> expected{{DrawCall::Point, x, y, 0, forms::palette(colour)}};
-        for (int i = 0; i < circles.size(); ++i) expected.push_back({DrawCall::Circle, x, y, float(i), rgbOf(circles[i])});
+        for (int i = 0; i < circles.size(); ++i)
+            expected.push_back({DrawCall::Circle, x, y, float(i), rgbOf(circles[i])});
         QCOMPARE(h.draws.size(), expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) QVERIFY2(h.draws[i] == expected[i], qPrintable(QString("call %1").arg(i)));
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            QVERIFY2(h.draws[i] == expected[i], qPrintable(QString("call %1").arg(i)));
     }
 
     // The seeded generator over many bursts: every point on the outer size, never bright white,
@@ -279,7 +286,8 @@ private slots:
                 const DrawCall& k = h.draws[i];
                 QVERIFY(k.shape == DrawCall::Circle && k.x == p.x && k.y == p.y && k.radius == float(i - 1));
             }
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y),
+            maxY = std::max(maxY, p.y);
         }
         QCOMPARE(int(colours.size()), 15);
         QCOMPARE(int(sizes.size()), 60);

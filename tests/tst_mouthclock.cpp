@@ -40,10 +40,12 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("month");
         QTest::addColumn<QString>("week");
+        // clang-format off
         QTest::newRow("Sunday 5 August") << 2029 << 8 << 5 << "今天是：2029 年" << "8 月" << "星期0";
         QTest::newRow("Thursday 11 August") << 2005 << 8 << 11 << "今天是：2005 年" << "8 月" << "星期4";
         QTest::newRow("Saturday 31 December") << 2005 << 12 << 31 << "今天是：2005 年" << "12 月" << "星期6";
         QTest::newRow("Monday 1 January") << 2024 << 1 << 1 << "今天是：2024 年" << "1 月" << "星期1";
+        // clang-format on
     }
     void dateLabelsFilledAtLoad() {
         QFETCH(int, y);
@@ -85,6 +87,7 @@ private slots:
     void clicks_data() {
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<bool>("ends");
+        // clang-format off
         QTest::newRow("lblDay, transparent part") << QPoint(100, 200) << false;
         QTest::newRow("lblYear") << QPoint(60, 115) << false;
         QTest::newRow("LblWeek") << QPoint(200, 230) << false;
@@ -92,6 +95,7 @@ private slots:
         QTest::newRow("picture, white interior outside labels") << QPoint(240, 170) << true;
         QTest::newRow("white strip right") << QPoint(293, 100) << true;
         QTest::newRow("white strip bottom") << QPoint(150, 344) << true;
+        // clang-format on
     }
     void clicks() {
         QFETCH(QPoint, at);

@@ -69,7 +69,7 @@ private slots:
         Harness h(panelclock::program, {{2005, 8, 11}, {9, 5, 6}});
         QImage img = h.window()->grab().toImage();
         for (const char* name : kValueLabels) {
-            QCOMPARE(caption(h, name), QString());  // the time too, during the first second
+            QCOMPARE(caption(h, name), QString());            // the time too, during the first second
             QVERIFY2(ink(img, storedRect(name)) == 0, name);  // nothing to see against the panel
         }
         h.tickSecond("Timer1");
@@ -90,10 +90,12 @@ private slots:
         QTest::addColumn<int>("d");
         QTest::addColumn<QString>("yearMonth");
         QTest::addColumn<QString>("week");
+        // clang-format off
         QTest::newRow("Thursday 11 August 2005") << 2005 << 8 << 11 << "今天的日期是：2005年8月" << "星期4";
         QTest::newRow("Sunday 5 August 2029") << 2029 << 8 << 5 << "今天的日期是：2029年8月" << "星期0";
         QTest::newRow("Saturday 31 December 2005") << 2005 << 12 << 31 << "今天的日期是：2005年12月" << "星期6";
         QTest::newRow("Monday 1 January 2024") << 2024 << 1 << 1 << "今天的日期是：2024年1月" << "星期1";
+        // clang-format on
     }
     void buttonsShowDateAndWeekday() {
         QFETCH(int, y);
@@ -134,12 +136,14 @@ private slots:
     void clicksOnPanelAndFormDoNothing_data() {
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QString>("under");
+        // clang-format off
         QTest::newRow("panel caption") << QPoint(153, 50) << "Label1";
         QTest::newRow("panel, empty middle") << QPoint(60, 180) << "Label1";
         QTest::newRow("panel border") << QPoint(15, 150) << "Label1";
         QTest::newRow("form, top-left corner") << QPoint(3, 3) << "Form1";
         QTest::newRow("form, between buttons") << QPoint(129, 330) << "Form1";
         QTest::newRow("form, bottom-right corner") << QPoint(305, 353) << "Form1";
+        // clang-format on
     }
     void clicksOnPanelAndFormDoNothing() {
         QFETCH(QPoint, at);
@@ -168,6 +172,7 @@ private slots:
         QTest::addColumn<int>("tabs");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("focused");
+        // clang-format off
         QTest::newRow("Space on Command1") << 0 << int(Qt::Key_Space) << "Command1";
         QTest::newRow("Return on Command1") << 0 << int(Qt::Key_Return) << "Command1";
         QTest::newRow("Tab, Space on Command2") << 1 << int(Qt::Key_Space) << "Command2";
@@ -175,6 +180,7 @@ private slots:
         QTest::newRow("Tab twice, Space on Command3") << 2 << int(Qt::Key_Space) << "Command3";
         QTest::newRow("Tab twice, Return on Command3") << 2 << int(Qt::Key_Return) << "Command3";
         QTest::newRow("Tab three times comes back to Command1") << 3 << int(Qt::Key_Space) << "Command1";
+        // clang-format on
     }
     void keyboard() {
         QFETCH(int, tabs);
@@ -216,11 +222,13 @@ private slots:
         QCOMPARE(img.pixelColor(panel.left() + 1, 150), kPanel);
         QCOMPARE(img.pixelColor(panel.right() - 1, 150), kPanel);
         // The caption centred along the top edge.
-        const QRect band(panel.left() + 1, panel.top() + 1, panel.width() - 2, QFontMetrics(h.widget("Label1")->font()).height());
+        const QRect band(panel.left() + 1, panel.top() + 1, panel.width() - 2,
+                         QFontMetrics(h.widget("Label1")->font()).height());
         int left = INT_MAX, right = -1, top = INT_MAX;
         for (int y = band.top(); y <= band.bottom(); ++y)
             for (int x = band.left(); x <= band.right(); ++x)
-                if (img.pixelColor(x, y) != kPanel) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y);
+                if (img.pixelColor(x, y) != kPanel)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y);
         QVERIFY(right > left + 60);  // four characters
         QVERIFY(std::abs((left + right) / 2.0 - (panel.left() + panel.right()) / 2.0) <= 3);
         QVERIFY(top - panel.top() < 12);

@@ -23,7 +23,14 @@ const Control kControls[] = {
     {.kind = Kind::Timer, .name = "Timer1", .interval = 1000},
     {.kind = Kind::Label, .name = "Label1", .caption = "front", .left = 150, .top = 150, .width = 1500, .height = 600},
     {.kind = Kind::Label, .name = "Label2", .caption = "behind", .left = 750, .top = 300, .width = 1500, .height = 600},
-    {.kind = Kind::CommandButton, .name = "Command1", .caption = "b", .left = 150, .top = 1500, .width = 900, .height = 375, .tabIndex = 2},
+    {.kind = Kind::CommandButton,
+     .name = "Command1",
+     .caption = "b",
+     .left = 150,
+     .top = 1500,
+     .width = 900,
+     .height = 375,
+     .tabIndex = 2},
     {.kind = Kind::TextBox, .name = "Text1", .left = 1500, .top = 1500, .width = 900, .height = 375, .tabIndex = 1},
 };
 const Layout kLayout{.form = {.name = "Form1", .caption = "t", .width = 4500, .height = 3000}, .controls = kControls};
@@ -64,10 +71,12 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("time");
+        // clang-format off
         QTest::newRow("zh_CN") << "zh_CN" << "2005/8/5" << "09:05:07";
         QTest::newRow("en_US") << "en_US" << "8/5/2005" << "9:05:07 AM";
         QTest::newRow("de_DE") << "de_DE" << "05.08.2005" << "09:05:07";
         QTest::newRow("C") << "C" << "2005/8/5" << "09:05:07";
+        // clang-format on
     }
     void dateAndTimeText() {
         QFETCH(QString, locale);
@@ -160,7 +169,7 @@ private slots:
         QCOMPARE(c.dueTime(2), t0 + milliseconds(2000));
         c.last = 2;
         QCOMPARE(c.nextIndex(t0 + milliseconds(1999)), 3);  // fired a little early: still the next one
-        QCOMPARE(c.nextIndex(t0 + milliseconds(7500)), 8);   // a long handler: missed ticks are skipped
+        QCOMPARE(c.nextIndex(t0 + milliseconds(7500)), 8);  // a long handler: missed ticks are skipped
     }
 
     // Every stored face of the font table: a line one em high with the baseline at the em

@@ -76,11 +76,13 @@ private slots:
     void exits_data() {
         QTest::addColumn<int>("tabs");
         QTest::addColumn<int>("key");
+        // clang-format off
         QTest::newRow("click") << 0 << 0;
         QTest::newRow("Space") << 0 << int(Qt::Key_Space);
         QTest::newRow("Return") << 0 << int(Qt::Key_Return);
         QTest::newRow("keypad Enter") << 0 << int(Qt::Key_Enter);
         QTest::newRow("Space after Tab") << 1 << int(Qt::Key_Space);
+        // clang-format on
     }
     void exits() {
         QFETCH(int, tabs);
@@ -103,11 +105,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<QString>("caption");
+        // clang-format off
         QTest::newRow("cmdExit") << "cmdExit" << QRect(168, 176, 121, 33) << "退出";
         QTest::newRow("lblDate") << "lblDate" << QRect(160, 112, 129, 41) << "2029/8/5";
         QTest::newRow("lbel3") << "lbel3" << QRect(24, 112, 121, 41) << "当前日期为：";
         QTest::newRow("lblTime") << "lblTime" << QRect(160, 32, 129, 41) << "09:00:00";
         QTest::newRow("Label1") << "Label1" << QRect(24, 32, 121, 41) << "当前时间为：";
+        // clang-format on
     }
     void layoutAndResize() { clock_cases::layoutAndResize(tickboard::program); }
 

@@ -62,12 +62,14 @@ private slots:
         QTest::addColumn<int>("tabs");
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("ends");
+        // clang-format off
         QTest::newRow("click") << 0 << 0 << true;
         QTest::newRow("Space on cmdExit") << 2 << int(Qt::Key_Space) << true;
         QTest::newRow("Return on cmdExit") << 2 << int(Qt::Key_Return) << true;
         QTest::newRow("keypad Enter on cmdExit") << 2 << int(Qt::Key_Enter) << true;
         QTest::newRow("Return in txtTime") << 0 << int(Qt::Key_Return) << false;
         QTest::newRow("Space in txtDate") << 1 << int(Qt::Key_Space) << false;
+        // clang-format on
     }
     void exits() {
         QFETCH(int, tabs);
@@ -90,11 +92,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<QString>("caption");
+        // clang-format off
         QTest::newRow("cmdExit") << "cmdExit" << QRect(208, 176, 89, 33) << "退出";
         QTest::newRow("txtDate") << "txtDate" << QRect(168, 96, 129, 25) << "";
         QTest::newRow("txtTime") << "txtTime" << QRect(168, 24, 129, 25) << "";
         QTest::newRow("Label2") << "Label2" << QRect(24, 96, 121, 25) << "当前日期是";
         QTest::newRow("Label1") << "Label1" << QRect(24, 32, 113, 25) << "当前时间是：";
+        // clang-format on
     }
     void layoutAndResize() { clock_cases::layoutAndResize(timer::program); }
 
@@ -109,8 +113,10 @@ private slots:
     void textBoxes_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("accessibleName");
+        // clang-format off
         QTest::newRow("txtTime") << "txtTime" << "当前时间是：";
         QTest::newRow("txtDate") << "txtDate" << "当前日期是";
+        // clang-format on
     }
     void textBoxes() {
         QFETCH(QString, name);
@@ -147,12 +153,14 @@ private slots:
         QTest::addColumn<int>("select");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("committed");
+        // clang-format off
         QTest::newRow("typed at the end") << 8 << 0 << "abc" << "";
         QTest::newRow("typed at the start") << 0 << 0 << "12" << "";
         QTest::newRow("part selected, nothing typed") << 3 << 2 << "" << "";
         QTest::newRow("part selected and overtyped") << 3 << 2 << "7" << "";
         QTest::newRow("all selected and overtyped") << 0 << 8 << "x" << "";
         QTest::newRow("Chinese from the input method") << 2 << 0 << "" << "时间";
+        // clang-format on
     }
     void tickReplacesTypedTime() {
         QFETCH(int, caret);
@@ -179,8 +187,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("committed");
         QTest::addColumn<QString>("kept");
+        // clang-format off
         QTest::newRow("typed over") << "2030/1/1" << "" << "2030/1/1";
         QTest::newRow("Chinese from the input method") << "" << "明天" << "明天";
+        // clang-format on
     }
     void dateBoxKeepsWhatIsTyped() {
         QFETCH(QString, typed);

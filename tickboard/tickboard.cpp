@@ -21,11 +21,13 @@ void tmrtime_Timer() {
 
 void cmdExit_Click() { endProgram(); }
 
+// clang-format off
 const Binding handlers[] = {
     {"frmDisplay", Event::Load,  Form_Load},
     {"tmrtime",    Event::Timer, tmrtime_Timer},
     {"cmdExit",    Event::Click, cmdExit_Click},
 };
+// clang-format on
 
 }  // namespace
 

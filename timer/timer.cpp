@@ -21,11 +21,13 @@ void tmrTime_Timer() {
 
 void cmdExit_Click() { endProgram(); }
 
+// clang-format off
 const Binding handlers[] = {
     {"Form1",   Event::Load,  Form_Load},
     {"tmrTime", Event::Timer, tmrTime_Timer},
     {"cmdExit", Event::Click, cmdExit_Click},
 };
+// clang-format on
 
 }  // namespace
 

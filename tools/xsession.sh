@@ -1,23 +1,38 @@
 # A private X server with a window manager, and real X clients to start, read and drive a
 # program's window. Sourced by ./dev and by the end-to-end tests.
 
-faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+# libfaketime for this machine's architecture (the first found when dpkg cannot say which).
+faketime_lib="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null)/faketime/libfaketime.so.1"
+[ -f "$faketime_lib" ] || faketime_lib="$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1)"
+
+# ours PID PARENT: the process is still the child PARENT started. The kernel hands out PIDs again
+# (pid_max is often 32768 and a test run goes through tens of thousands), so a PID that bash has
+# already reaped may by now be anyone's, another test's program included.
+ours() {
+  local stat
+  [ -n "${1:-}" ] && stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  stat="${stat##*) }"  # the fields after the command name, which may hold spaces
+  [ "$(cut -d' ' -f2 <<<"$stat")" = "${2:-$$}" ]
+}
 
 cleanup() {
-  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+  ours "${app_pid:-}" "${app_parent:-}" && kill "$app_pid" 2>/dev/null
+  ours "${wm_pid:-}" "${x_parent:-}" && kill "$wm_pid" 2>/dev/null
+  ours "${xvfb_pid:-}" "${x_parent:-}" && kill "$xvfb_pid" 2>/dev/null
   [ -n "${tmp:-}" ] && rm -rf "$tmp"
   return 0
 }
 trap cleanup EXIT
 
-# Starts a private X server on a free display and a window manager on it.
+# Starts a private X server on a free display and a window manager on it. -noreset: without it
+# the server resets when its last client leaves, and a client that connects meanwhile (the window
+# manager, while it starts) finds the server in the middle of a reset.
 start_x() {
   tmp="$(mktemp -d)"
   mkfifo "$tmp/displayfd"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
+  x_parent=$BASHPID
   local num
   read -r -t 20 num <"$tmp/displayfd" || { echo "Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
   export DISPLAY=":$num"
@@ -28,7 +43,7 @@ start_x() {
   # new windows.
   for _ in $(seq 600); do
     if xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= [0-9]'; then return 0; fi
-    kill -0 "$wm_pid" 2>/dev/null || break
+    ours "$wm_pid" "$x_parent" || break
     sleep 0.1
   done
   echo "the window manager did not start on $DISPLAY"
@@ -40,16 +55,24 @@ start_x() {
 launch() {
   env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
   app_pid=$!
+  app_parent=$BASHPID
+  status=""
   wid=""
   for _ in $(seq 300); do
     wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
     [ -n "$wid" ] && break
-    kill -0 "$app_pid" 2>/dev/null || break
+    running || break
     sleep 0.1
   done
   if [ -z "$wid" ]; then
-    kill -0 "$app_pid" 2>/dev/null && { echo "no window appeared on $DISPLAY; window manager: $(kill -0 "${wm_pid:-0}" 2>&1 && echo running)"; cat "$tmp/wm.log"; } || { wait "$app_pid"; echo "ended before its window appeared ($?)"; }
-    cat "$tmp/app.err"
+    if running; then
+      echo "no window appeared on $DISPLAY; window manager: $(ours "${wm_pid:-}" "${x_parent:-}" && echo running || echo gone)"
+      cat "$tmp/wm.log"
+      echo "-- the program's stderr:"; cat "$tmp/app.err"
+    else
+      wait_exit 1
+      echo "the program ended before its window appeared"; program_report
+    fi
     exit 1
   fi
   sleep 0.3  # let the window manager finish mapping
@@ -75,11 +98,12 @@ click_at() {
 # window directly can leave a key held down when the press ends the program).
 keys() { xdotool windowfocus --sync "$wid" key "$@"; }
 
-running() { kill -0 "$app_pid" 2>/dev/null; }
+running() { ours "${app_pid:-}" "${app_parent:-}"; }
 
 # Waits for the program to end (in tenths of a second, 5 s by default); sets status to its exit
-# status, or to "running" when it did not end.
+# status, or to "running" when it did not end. A program already reaped keeps its status.
 wait_exit() {
+  [ -z "${app_pid:-}" ] && [ -n "${status:-}" ] && return 0
   status=running
   for _ in $(seq "${1:-50}"); do
     if ! running; then
@@ -89,6 +113,27 @@ wait_exit() {
     fi
     sleep 0.1
   done
+}
+
+# What became of the program: running, or its exit status (with the signal's name when one ended
+# it), then what it wrote on stderr. For a failed check to say why.
+program_report() {
+  if [ -z "${app_pid:-}" ] && [ -z "${status:-}" ]; then
+    echo "   no program was started"
+  elif running; then
+    echo "   the program is still running (pid $app_pid)"
+  else
+    wait_exit 1
+    local how="$status"
+    [[ "$status" =~ ^[0-9]+$ ]] && [ "$status" -gt 128 ] && how="$status (signal $(kill -l "$((status - 128))" 2>/dev/null))"
+    echo "   the program ended with status $how"
+  fi
+  if [ -s "$tmp/app.err" ]; then
+    echo "   its stderr:"
+    sed 's/^/   | /' "$tmp/app.err" | tail -n 40
+  else
+    echo "   its stderr was empty"
+  fi
 }
 
 # Saves a PNG of a screen region (the client window by default).

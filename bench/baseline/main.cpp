@@ -72,8 +72,8 @@ public:
             return a;
         };
         const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM,
-                            32, 1, &skip);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            1, &skip);
     }
 
 protected:

@@ -62,7 +62,8 @@ void largestBurst(forms::testing::Harness& h, int ticks) {
         if (h.draws.size() != 61) std::abort();  // not the largest burst: the figures would lie
     }
     forms::detail::services().rndSource = nullptr;
-    for (const auto& [what, us] : {std::pair{"tick: handler + marks layer", &tick}, std::pair{"repaint after the tick", &repaint}}) {
+    for (const auto& [what, us] :
+         {std::pair{"tick: handler + marks layer", &tick}, std::pair{"repaint after the tick", &repaint}}) {
         const Stats s = stats(*us);
         std::printf("largest burst, %-28s %6d ticks  median %7.1f us  p95 %7.1f us  mean %7.1f us\n", what, ticks,
                     s.median, s.p95, s.mean);

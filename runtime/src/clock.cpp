@@ -42,9 +42,9 @@ private:
         if (!tz || !*tz) return;
         struct stat st {};
         if (::stat(zoneFile(tz).c_str(), &st) != 0) return;
-        const bool fileChanged = seen_ && tz == lastTz_ &&
-                                 (st.st_ino != ino_ || st.st_dev != dev_ || st.st_mtim.tv_sec != mtime_ ||
-                                  st.st_mtim.tv_nsec != mtimeNs_);
+        const bool fileChanged =
+            seen_ && tz == lastTz_ &&
+            (st.st_ino != ino_ || st.st_dev != dev_ || st.st_mtim.tv_sec != mtime_ || st.st_mtim.tv_nsec != mtimeNs_);
         seen_ = true, ino_ = st.st_ino, dev_ = st.st_dev, mtime_ = st.st_mtim.tv_sec, mtimeNs_ = st.st_mtim.tv_nsec;
         lastTz_ = tz;
         if (fileChanged) {

@@ -7,12 +7,14 @@
 namespace forms {
 
 Rgb palette(int index) {
+    // clang-format off
     static constexpr std::array<Rgb, 16> kPalette{{
         {0, 0, 0},       {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  // black blue green cyan
         {128, 0, 0},     {128, 0, 128},   {128, 128, 0},   {192, 192, 192},  // red magenta yellow white
         {128, 128, 128}, {0, 0, 255},     {0, 255, 0},     {0, 255, 255},    // grey, light blue green cyan
         {255, 0, 0},     {255, 0, 255},   {255, 255, 0},   {255, 255, 255},  // light red magenta yellow, bright white
     }};
+    // clang-format on
     if (index < 0 || index >= int(kPalette.size()))
         throw detail::RuntimeError{"palette index " + std::to_string(index) + " is not 0 to 15"};
     return kPalette[std::size_t(index)];

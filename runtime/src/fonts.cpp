@@ -26,10 +26,12 @@ const std::vector<FaceRow>& table() {
     static const QStringList round{"Noto Sans CJK SC", "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"};
     // No clerical-script face is packaged; the brush-drawn Kai face is the nearest in feel.
     static const QStringList li{"AR PL UKai CN", "AR PL KaitiM GB", "Noto Serif CJK SC"};
+    // clang-format off
     static const std::vector<FaceRow> rows{
         {"宋体", song},   {"新宋体", song}, {"楷体_GB2312", kai}, {"楷体", kai},
         {"幼圆", round},  {"隶书", li},     {"黑体", round},
     };
+    // clang-format on
     return rows;
 }
 
@@ -50,7 +52,8 @@ void installFonts() {
     QFont base = QApplication::font();
     QStringList families = base.families();
     if (families.isEmpty()) families << base.family();
-    families << "Noto Sans CJK SC" << "WenQuanYi Micro Hei";
+    families << "Noto Sans CJK SC"
+             << "WenQuanYi Micro Hei";
     base.setFamilies(families);
     base.setPixelSize(pointsToPixels(9));
     QApplication::setFont(base);

@@ -51,7 +51,8 @@ bool displayAvailable(const char* program) {
         return false;
     }
     // Qt aborts with a core dump when the X server cannot be reached; say so plainly instead.
-    const bool xcb = platform.startsWith("xcb") || (platform.isEmpty() && !(wayland && qgetenv("XDG_SESSION_TYPE") == "wayland"));
+    const bool xcb =
+        platform.startsWith("xcb") || (platform.isEmpty() && !(wayland && qgetenv("XDG_SESSION_TYPE") == "wayland"));
     if (xcb && envSet("DISPLAY")) {
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         const bool ok = !xcb_connection_has_error(c);
@@ -104,8 +105,7 @@ void installSignalHandlers() {
 void reportError(const char* program, const std::string& message, bool showBox) {
     std::fprintf(stderr, "%s: error: %s\n", program, message.c_str());
     std::fflush(stderr);
-    if (showBox && qApp)
-        QMessageBox::critical(nullptr, QString::fromUtf8(program), QString::fromStdString(message));
+    if (showBox && qApp) QMessageBox::critical(nullptr, QString::fromUtf8(program), QString::fromStdString(message));
 }
 
 }  // namespace forms::detail

@@ -38,8 +38,7 @@ bool overlapsVertically(const Control& a, const Control& b) {
 
 Session* Session::current() { return g_current; }
 
-Session::Session(const Program& program, SessionOptions options)
-    : program_(program), options_(std::move(options)) {
+Session::Session(const Program& program, SessionOptions options) : program_(program), options_(std::move(options)) {
     if (g_current) throw RuntimeError{"a form is already running"};
     installFonts();
     installAccessibility();
@@ -148,7 +147,8 @@ void Session::bindHandles() {
         const Named* n = find(h->name());
         if (!n) throw RuntimeError{std::string("the layout has no object named ") + h->name()};
         if (n->kind != h->kind())
-            throw RuntimeError{std::string(h->name()) + " is a " + kindName(n->kind) + ", not a " + kindName(h->kind())};
+            throw RuntimeError{std::string(h->name()) + " is a " + kindName(n->kind) + ", not a " +
+                               kindName(h->kind())};
         h->bind(n->object);
     }
 }

@@ -8,9 +8,7 @@ namespace forms::detail {
 inline constexpr int kTwipsPerPixel = 15;
 
 /// Twips to logical pixels, rounded to the nearest pixel.
-inline int twipsToPixels(int twips) {
-    return static_cast<int>(std::lround(twips / double(kTwipsPerPixel)));
-}
+inline int twipsToPixels(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
 
 /// Twips to logical pixels without rounding, for drawing.
 inline double twipsToPixelsF(double twips) { return twips / kTwipsPerPixel; }

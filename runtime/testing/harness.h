@@ -44,7 +44,9 @@ public:
     QWidget* window() const;
     QWidget* widget(const char* name) const;  ///< Null when the layout has no such visible control.
     template <typename T>
-    T* as(const char* name) const { return qobject_cast<T*>(widget(name)); }
+    T* as(const char* name) const {
+        return qobject_cast<T*>(widget(name));
+    }
 
     /// Delivers one tick of the named timer now (without waiting for it to fall due).
     void tick(const char* timer);

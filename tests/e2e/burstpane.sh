@@ -68,16 +68,16 @@ check "the next bursts reach the new area" wait_marks '$1 >= 530 || $2 >= 420'
 
 click_at 44 20  # 结束
 wait_exit
-check "the second press ends it with status 0" [ "$status" = 0 ]
+check_exit "the second press ends it with status 0" 0
 
 launch "$bin"
 keys alt+F4
 wait_exit
-check "closing the window ends it with status 0" [ "$status" = 0 ]
+check_exit "closing the window ends it with status 0" 0
 
 launch "$bin"
 kill -TERM "$app_pid"
 wait_exit 20
-check "SIGTERM ends it promptly and cleanly ($status)" [ "$status" = 143 ]
+check_exit "SIGTERM ends it promptly and cleanly ($status)" 143
 
 finish

@@ -6,10 +6,18 @@ set -uo pipefail
 passed=0
 failed=0
 
-check() {  # check "what" command...
+check() {  # check "what" command...; returns the command's success
   local what="$1"; shift
-  if "$@"; then passed=$((passed + 1)); echo "ok: $what"; else failed=$((failed + 1)); echo "FAIL: $what"; fi
+  if "$@"; then passed=$((passed + 1)); echo "ok: $what"; else failed=$((failed + 1)); echo "FAIL: $what"; return 1; fi
 }
+
+# The program launched last is still running; when it is gone, the failure says how it ended and
+# what it wrote on stderr.
+check_running() { check "$1" running || program_report; }
+
+# check_exit "what" STATUS: the program ended (see wait_exit) with that exit status; a failure
+# says the status it had (or that it still runs) and its stderr.
+check_exit() { check "$1" [ "$status" = "$2" ] || program_report; }
 
 finish() {
   echo "$passed passed, $failed failed"

@@ -27,19 +27,19 @@ check "about one beep a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le
 
 click_at 100 200  # inside lblDay's rectangle, a transparent part
 sleep 0.5
-check "a click on a label does not end it" running
+check_running "a click on a label does not end it"
 click_at 145 40  # the picture
 wait_exit
-check "a click on the picture ends it with status 0" [ "$status" = 0 ]
+check_exit "a click on the picture ends it with status 0" 0
 
 launch "$bin"
 click_at 293 340  # the white strip
 wait_exit
-check "a click on the white strip ends it with status 0" [ "$status" = 0 ]
+check_exit "a click on the white strip ends it with status 0" 0
 
 launch "$bin"
 kill -TERM "$app_pid"
 wait_exit 20
-check "SIGTERM ends it promptly and cleanly ($status)" [ "$status" = 143 ]
+check_exit "SIGTERM ends it promptly and cleanly ($status)" 143
 
 finish

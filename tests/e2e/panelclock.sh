@@ -41,7 +41,7 @@ before="$(date_ink) $(day_ink)"
 click_at 60 180  # the panel
 click_at 3 3     # the form
 sleep 0.5
-check "clicks on the panel and the form do nothing" running
+check_running "clicks on the panel and the form do nothing"
 check "and change nothing" [ "$(date_ink) $(day_ink) $(week_ink)" = "$before 0" ]
 
 keys Tab space  # 显示星期
@@ -49,7 +49,7 @@ sleep 0.3
 check "Tab and Space on 显示星期 show the weekday" [ "$(week_ink)" -gt 0 ]
 keys Tab Return 2>/dev/null  # 结束; the key's release finds the window gone
 wait_exit
-check "Tab and Enter on 结束 end it with status 0" [ "$status" = 0 ]
+check_exit "Tab and Enter on 结束 end it with status 0" 0
 
 # A window just started takes the keyboard by itself: no click, and keys go wherever the server
 # has the focus, as a user's keyboard does.
@@ -68,6 +68,6 @@ sleep 0.3
 check "Space at start shows the date" [ "$(date_ink)" -gt 0 ]
 click_at 249 330  # 结束
 wait_exit
-check "the mouse on 结束 ends it with status 0" [ "$status" = 0 ]
+check_exit "the mouse on 结束 ends it with status 0" 0
 
 finish

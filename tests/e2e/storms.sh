@@ -18,10 +18,10 @@ if [ -x "$bindir/mouthclock" ]; then
   xdotool mousemove --window "$wid" 100 200
   n="$(beeps_meanwhile xdotool click --repeat 1000 --delay 1 1)"
   check "mouthclock: 1000 clicks on a label, beeps keep one a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
-  check "mouthclock: still running" running
+  check_running "mouthclock: still running"
   click_at 145 40
   wait_exit
-  check "mouthclock: then ends at once on a click on the picture" [ "$status" = 0 ]
+  check_exit "mouthclock: then ends at once on a click on the picture" 0
 fi
 
 if [ -x "$bindir/panelclock" ]; then
@@ -35,7 +35,7 @@ if [ -x "$bindir/panelclock" ]; then
   check "panelclock: after 2000 clicks the time line still moves on" [ "$(time_shot)" != "$first" ]
   click_at 249 330  # 结束
   wait_exit
-  check "panelclock: then 结束 ends it at once" [ "$status" = 0 ]
+  check_exit "panelclock: then 结束 ends it at once" 0
 fi
 
 if [ -x "$bindir/timer" ]; then
@@ -43,10 +43,10 @@ if [ -x "$bindir/timer" ]; then
   launch "$bindir/timer"
   n="$(beeps_meanwhile keys ctrl+v Tab ctrl+v)"  # into the time box, then the date box
   check "timer: a megabyte pasted twice, beeps keep one a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
-  check "timer: still running" running
+  check_running "timer: still running"
   keys Tab space  # to 退出
   wait_exit 30
-  check "timer: then 退出 from the keyboard ends it" [ "$status" = 0 ]
+  check_exit "timer: then 退出 from the keyboard ends it" 0
 fi
 
 finish

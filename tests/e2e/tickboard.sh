@@ -30,21 +30,21 @@ wait_exit 20
 launch "$bin"
 keys space
 wait_exit
-check "Space right after the start ends it with status 0" [ "$status" = 0 ]
+check_exit "Space right after the start ends it with status 0" 0
 
 launch "$bin"
 keys Return
 wait_exit
-check "Return right after the start ends it with status 0" [ "$status" = 0 ]
+check_exit "Return right after the start ends it with status 0" 0
 
 launch "$bin"
 click_at 228 192
 wait_exit
-check "a click on 退出 ends it with status 0" [ "$status" = 0 ]
+check_exit "a click on 退出 ends it with status 0" 0
 
 launch "$bin"
 keys alt+F4
 wait_exit
-check "closing the window (Alt+F4 to the window manager) ends it with status 0" [ "$status" = 0 ]
+check_exit "closing the window (Alt+F4 to the window manager) ends it with status 0" 0
 
 finish

@@ -38,19 +38,19 @@ check "and what was typed stays" [ "$(region_hash $(date_box))" = "$typed" ]
 
 keys space
 wait_exit
-check "Space on 退出 ends it with status 0" [ "$status" = 0 ]
+check_exit "Space on 退出 ends it with status 0" 0
 
 launch "$bin"
 keys Tab Tab Return
 wait_exit
-check "Tab, Tab and Return end it with status 0" [ "$status" = 0 ]
+check_exit "Tab, Tab and Return end it with status 0" 0
 
 launch "$bin"
 keys Return space
 sleep 0.5
-check "Return and Space in the time box do not end it" running
+check_running "Return and Space in the time box do not end it"
 keys alt+F4
 wait_exit
-check "closing the window (Alt+F4 to the window manager) ends it with status 0" [ "$status" = 0 ]
+check_exit "closing the window (Alt+F4 to the window manager) ends it with status 0" 0
 
 finish

@@ -45,9 +45,11 @@ private slots:
     void wallClockJumps_data() {
         QTest::addColumn<QByteArray>("stamp");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("forward an hour") << QByteArray("2029-08-05 10:00:00") << "现在的时间是：10:00:00";
         QTest::newRow("forward past midnight") << QByteArray("2029-08-06 00:00:05") << "现在的时间是：00:00:05";
         QTest::newRow("back a day") << QByteArray("2029-08-04 08:30:00") << "现在的时间是：08:30:00";
+        // clang-format on
     }
     void wallClockJumps() {
         QFETCH(QByteArray, stamp);

@@ -38,7 +38,7 @@ struct Control {
     Colour foreColor;
     Colour backColor;
     Font font;
-    int backStyle = 1;    ///< Labels: 0 transparent, 1 opaque.
+    int backStyle = 1;  ///< Labels: 0 transparent, 1 opaque.
     bool autoSize = false;
     int alignment = 0;    ///< Labels: 0 left, 1 right, 2 centre.
     int borderStyle = 0;  ///< Labels: 1 single fixed border.
