@@ -35,7 +35,9 @@ inline QRect unclippedInk(const LabelWidget& l) {
     int left = img.width(), right = -1, top = img.height(), bottom = -1;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) >= 64) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            if (qAlpha(img.pixel(x, y)) >= 64)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
     if (right < 0) return {};
     return QRect(QPoint(left, top), QPoint(right, bottom)).translated(-margin, -margin);
 }
@@ -48,8 +50,12 @@ inline void verifyInkInside(forms::testing::Harness& h) {
         const QRect ink = unclippedInk(*l);
         const QString what = QStringLiteral("%1 \"%2\": ink (%3,%4 %5x%6) in %7x%8")
                                  .arg(l->objectName(), l->text())
-                                 .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
-                                 .arg(l->width()).arg(l->height());
+                                 .arg(ink.x())
+                                 .arg(ink.y())
+                                 .arg(ink.width())
+                                 .arg(ink.height())
+                                 .arg(l->width())
+                                 .arg(l->height());
         QVERIFY2(l->text().isEmpty() || !ink.isEmpty(), qPrintable(what));
         QVERIFY2(l->rect().contains(ink), qPrintable(what));
     }

@@ -109,7 +109,8 @@ private slots:
         Harness h(burstpane::program, {{2029, 8, 5}, {9, 0, 0}}, 1, false);
         const QSize size = h.widget(qPrintable(name))->size();
         QVERIFY2(std::abs(size.height() - stored.height()) <= 1, qPrintable(QString::number(size.height())));
-        QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(), qPrintable(QString::number(size.width())));
+        QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(),
+                 qPrintable(QString::number(size.width())));
     }
 
     void cleanup() { forms::detail::services().rndSource = nullptr; }

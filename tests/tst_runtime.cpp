@@ -190,7 +190,8 @@ private slots:
         detail::LabelText plain(detail::storedFont(normal)), heavy(detail::storedFont(bold));
         const int em = points * 4 / 3;
         QCOMPARE(plain.em(), em);
-        QVERIFY2(plain.ascent() >= 0.84 * em && plain.ascent() <= 0.9 * em, qPrintable(QString::number(plain.ascent())));
+        QVERIFY2(plain.ascent() >= 0.84 * em && plain.ascent() <= 0.9 * em,
+                 qPrintable(QString::number(plain.ascent())));
         QCOMPARE(plain.setText("25:09 Label"), 11 * em / 2);
         QCOMPARE(plain.setText("新年快乐：年"), 6 * em);
         const QString han = plain.familyFor(U'新');

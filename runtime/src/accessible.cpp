@@ -59,8 +59,8 @@ private:
         while (!rest.empty()) {
             const QRect head = rest.front()->geometry();
             // The head always opens its line, even when it has no height.
-            const auto lineEnd = std::stable_partition(
-                rest.begin() + 1, rest.end(), [&](const QWidget* w) { return sameLine(head, w->geometry()); });
+            const auto lineEnd = std::stable_partition(rest.begin() + 1, rest.end(),
+                                                       [&](const QWidget* w) { return sameLine(head, w->geometry()); });
             std::stable_sort(rest.begin(), lineEnd, [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
             out.insert(out.end(), rest.begin(), lineEnd);
             rest.erase(rest.begin(), lineEnd);

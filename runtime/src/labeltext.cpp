@@ -60,9 +60,8 @@ public:
     explicit Shaper(const QRawFont& raw) : upem_(int(std::max(1.0, raw.unitsPerEm()))) {
         hb_face_t* face = mapped(raw);
         if (!face) {
-            face = hb_face_create_for_tables(&Shaper::table, new QRawFont(raw), [](void* p) {
-                delete static_cast<QRawFont*>(p);
-            });
+            face = hb_face_create_for_tables(&Shaper::table, new QRawFont(raw),
+                                             [](void* p) { delete static_cast<QRawFont*>(p); });
             hb_face_set_upem(face, unsigned(upem_));
         }
         font_ = hb_font_create(face);
@@ -187,7 +186,8 @@ public:
         }
         QPainterPath outline;
         outline.setFillRule(Qt::WindingFill);
-        for (qsizetype i = 0; i < indexes.size(); ++i) outline.addPath(outlines_.pathForGlyph(indexes[i]).translated(pens[i]));
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            outline.addPath(outlines_.pathForGlyph(indexes[i]).translated(pens[i]));
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         const QColor colour = p.pen().color();
@@ -208,7 +208,8 @@ private:
 // that synthetic emboldening and antialiasing are counted.
 QRect inkOf(const TextFace& face, quint32 index, QPoint offset, int em) {
     const int margin = em / 4 + 2;
-    const QRect box = face.raw().boundingRect(index).toAlignedRect().translated(offset).adjusted(-margin, -margin, margin, margin);
+    const QRect box =
+        face.raw().boundingRect(index).toAlignedRect().translated(offset).adjusted(-margin, -margin, margin, margin);
     if (box.isEmpty()) return {};
     QImage img(box.size(), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -283,8 +284,11 @@ public:
         const TextFace& face = *faces_[std::size_t(faceIndex)];
         const double scale = double(em_) / face.shaper().upem();
         face.shaper().shape(c, [&](quint32 index, const hb_glyph_position_t& pos) {
-            Glyph g{faceIndex, index, int(std::lround(pos.x_advance * scale)),
-                    QPoint(int(std::lround(pos.x_offset * scale)), -int(std::lround(pos.y_offset * scale))), {}};
+            Glyph g{faceIndex,
+                    index,
+                    int(std::lround(pos.x_advance * scale)),
+                    QPoint(int(std::lround(pos.x_offset * scale)), -int(std::lround(pos.y_offset * scale))),
+                    {}};
             g.ink = inkOf(face, g.index, g.offset, em_);
             shaped.append(g);
         });

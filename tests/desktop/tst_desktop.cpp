@@ -68,7 +68,8 @@ QRect inkBox(QLabel* l) {
     const auto drawn = [&](QRgb p) {
         if (qAlpha(p) < 128) return false;
         if (!l->autoFillBackground()) return true;
-        return std::max({std::abs(qRed(p) - qRed(back)), std::abs(qGreen(p) - qGreen(back)), std::abs(qBlue(p) - qBlue(back))}) > 64;
+        return std::max({std::abs(qRed(p) - qRed(back)), std::abs(qGreen(p) - qGreen(back)),
+                         std::abs(qBlue(p) - qBlue(back))}) > 64;
     };
     QRect box;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
@@ -76,8 +77,8 @@ QRect inkBox(QLabel* l) {
             if (drawn(img.pixel(x, y))) box |= QRect(x, y, 1, 1);
     if (box.isEmpty()) return {};
     const int left = int(std::floor(box.left() / dpr)), top = int(std::floor(box.top() / dpr));
-    return QRect(QPoint(left, top), QPoint(int(std::ceil((box.right() + 1) / dpr)) - 1,
-                                           int(std::ceil((box.bottom() + 1) / dpr)) - 1));
+    return QRect(QPoint(left, top),
+                 QPoint(int(std::ceil((box.right() + 1) / dpr)) - 1, int(std::ceil((box.bottom() + 1) / dpr)) - 1));
 }
 
 // "ink NAME x y w h" for every label with text, "ink NAME none" for one without.
@@ -87,8 +88,9 @@ QStringList inks(const Harness& h) {
         auto* l = qobject_cast<QLabel*>(h.widget(c.name));
         if (!l) continue;
         const QRect r = inkBox(l);
-        out << (r.isEmpty() ? QString("ink %1 none").arg(c.name)
-                            : QString("ink %1 %2 %3 %4 %5").arg(c.name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+        out << (r.isEmpty()
+                    ? QString("ink %1 none").arg(c.name)
+                    : QString("ink %1 %2 %3 %4 %5").arg(c.name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
     }
     return out;
 }
@@ -138,7 +140,8 @@ private slots:
         const auto geometry = [](const QStringList& l) { return l.filter(QRegularExpression("^(?!ink )")); };
         QCOMPARE(geometry(now), geometry(then));
         // The text sits where it sat at scale 1; finer pixels may move an edge of its ink by one.
-        const QStringList inkNow = now.filter(QRegularExpression("^ink ")), inkThen = then.filter(QRegularExpression("^ink "));
+        const QStringList inkNow = now.filter(QRegularExpression("^ink ")),
+                          inkThen = then.filter(QRegularExpression("^ink "));
         QCOMPARE(inkNow.size(), inkThen.size());
         for (qsizetype i = 0; i < inkNow.size(); ++i) {
             const QStringList a = inkNow[i].split(' '), b = inkThen[i].split(' ');
