@@ -24,6 +24,14 @@ finish() {
   [ "$failed" -eq 0 ]
 }
 
+# Where the pointer is, as "x,y" in the client window's coordinates.
+pointer_in_window() {
+  local mx my wx wy
+  eval "$(xdotool getmouselocation --shell | sed -n 's/^X=/mx=/p; s/^Y=/my=/p')"
+  eval "$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null | sed -n 's/^X=/wx=/p; s/^Y=/wy=/p')"
+  echo "$((mx - ${wx:-0})),$((my - ${wy:-0}))"
+}
+
 # Dark pixels in a client-area rectangle (x y w h): text drawn there.
 dark_pixels() {
   import -window "$wid" -crop "$3x$4+$1+$2" +repage png:- 2>/dev/null |

@@ -15,10 +15,14 @@ beeps_meanwhile() {  # beeps heard over 3.2 s while a command runs
 
 if [ -x "$bindir/mouthclock" ]; then
   launch "$bindir/mouthclock"
-  xdotool mousemove --window "$wid" 100 200
+  # The middle of lblDay (96,128 105x97): the storm stays on the label even if the pointer or the
+  # window is a few pixels off, since a click on the picture beside it ends the program by design.
+  xdotool mousemove --window "$wid" 148 176
+  at="$(pointer_in_window)"
+  check "mouthclock: the pointer rests on the day number before the storm ($at)" [ "$at" = "148,176" ]
   n="$(beeps_meanwhile xdotool click --repeat 1000 --delay 1 1)"
   check "mouthclock: 1000 clicks on a label, beeps keep one a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
-  check_running "mouthclock: still running"
+  check_running "mouthclock: still running (pointer at $(pointer_in_window) of the window)"
   click_at 145 40
   wait_exit
   check_exit "mouthclock: then ends at once on a click on the picture" 0
