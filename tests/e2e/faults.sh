@@ -27,7 +27,9 @@ try_launch() {
     sleep 0.1
   done
   if running; then echo "   no window appeared"; kill -9 "$app_pid"; wait "$app_pid" 2>/dev/null; app_pid=""; return 1; fi
-  wait "$app_pid"; gone "$(basename "${@: -1}")" "$?" "$tmp/app.err"; app_pid=""
+  wait "$app_pid"; local st=$? name=program a
+  for a in "$@"; do [[ "$a" == "$bindir/"* ]] && name="$(basename "$a")"; done
+  gone "$name" "$st" "$tmp/app.err"; app_pid=""
   return 1
 }
 
@@ -160,6 +162,22 @@ for p in "${programs[@]}"; do
 done
 
 # ---- Fonts, bus, the window destroyed from outside -----------------------------------------------
+# A bus daemon launched for this display owns the selection the bus library names after the user
+# and the machine (how it finds that daemon again); none of the programs may have started one.
+bus_launched_on_display() {
+  python3 - <<'EOF'
+import ctypes, os, pwd, sys
+machine = next(open(f).read().strip() for f in ("/var/lib/dbus/machine-id", "/etc/machine-id") if os.path.exists(f))
+name = "_DBUS_SESSION_BUS_SELECTION_%s_%s" % (pwd.getpwuid(os.getuid()).pw_name, machine)
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+owner = x.XGetSelectionOwner(d, ctypes.c_ulong(x.XInternAtom(d, name.encode(), 0)))
+sys.exit(0 if owner else 1)
+EOF
+}
 cat >"$tmp/fonts.conf" <<EOF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
@@ -182,7 +200,7 @@ for p in "${programs[@]}"; do
     sleep 0.5
     files="$(find "$home" -mindepth 1 | head -n 3 | tr '\n' ' ')"
     check "$p without a session bus: no daemon, no files in HOME ($files)" \
-      eval '[ -z "$files" ] && ! xprop -root _DBUS_SESSION_BUS_ADDRESS | grep -q "="'
+      eval '[ -z "$files" ] && ! bus_launched_on_display'
   else
     check "$p without a session bus: comes up" false
   fi
