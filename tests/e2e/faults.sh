@@ -225,6 +225,17 @@ EOF
   stop_app
 done
 
+# Chinese faces there, but not the ones the table names first: 宋体 maps to WenQuanYi Zen Hei,
+# which zh_CN lists under its Chinese name; nothing is missing and nothing is said.
+sed 's|</fontconfig>|<dir>/usr/share/fonts/truetype/wqy</dir></fontconfig>|; s|fontcache|fontcache-wqy|' "$tmp/fonts.conf" >"$tmp/wqy.conf"
+if try_launch LC_ALL=zh_CN.UTF-8 FONTCONFIG_FILE="$tmp/wqy.conf" "$bindir/mouthclock"; then
+  check "mouthclock with WenQuanYi only, under zh_CN: no false \"not installed\" ($(own_lines "$tmp/app.err" | tr '\n' '|'))" \
+    eval '[ -z "$(own_lines "$tmp/app.err")" ]'
+else
+  check "mouthclock with WenQuanYi only: comes up" false
+fi
+stop_app
+
 # The wall clock jumps back an hour and forward a day: the beeps keep one a second.
 stamp="$tmp/faketime"
 echo "@2029-08-05 09:00:00" >"$stamp"
