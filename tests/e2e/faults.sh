@@ -6,7 +6,9 @@
 bindir="$1"
 programs=()
 for p in mouthclock panelclock burstpane timer tickboard; do [ -x "$bindir/$p" ] && programs+=("$p"); done
-tmp="$(mktemp -d)"
+tmp="$(mktemp -d)"  # start_x makes a new one for the rows under X
+first_tmp="$tmp"
+rt="$(mktemp -d)"  # a runtime folder (XDG_RUNTIME_DIR) with no bus and a dead Wayland socket
 
 # What a program that is gone left behind: its status and its stderr.
 gone() { echo "   $1 ended with status $2; its stderr:"; sed 's/^/   | /' "$3"; }
@@ -44,14 +46,14 @@ stop_app() {
 # ---- Displays ----------------------------------------------------------------------------------
 # Rows: what | environment (env arguments) | status wanted ("running" for one that runs) | first
 # line wanted on stderr (a pattern; "" for none).
-mkdir -p "$tmp/rt" && chmod 700 "$tmp/rt"
+chmod 700 "$rt"
 # A socket left behind by a compositor that has gone: the file is there, nothing answers.
-python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "$tmp/rt/wayland-stale"
+python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "$rt/wayland-stale"
 display_rows=(
   "without a display|-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM|1|^P: no display"
   "with an unreachable display|-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97531|1|^P: cannot open display :97531"
-  "with a stale WAYLAND_DISPLAY and no DISPLAY|-u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=$tmp/rt WAYLAND_DISPLAY=wayland-stale|1|^P: cannot connect to the Wayland display wayland-stale"
-  "with QT_QPA_PLATFORM=wayland and nothing there|-u DISPLAY QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR=$tmp/rt WAYLAND_DISPLAY=wayland-stale|1|^P: cannot connect to the Wayland display"
+  "with a stale WAYLAND_DISPLAY and no DISPLAY|-u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=$rt WAYLAND_DISPLAY=wayland-stale|1|^P: cannot connect to the Wayland display wayland-stale"
+  "with QT_QPA_PLATFORM=wayland and nothing there|-u DISPLAY QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR=$rt WAYLAND_DISPLAY=wayland-stale|1|^P: cannot connect to the Wayland display"
   "with a platform that does not exist|-u DISPLAY QT_QPA_PLATFORM=nosuch|1|^P: cannot start the window system platform \"nosuch\""
   "under the offscreen platform|-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen|running|"
 )
@@ -79,7 +81,7 @@ start_x
 
 # A stale WAYLAND_DISPLAY where DISPLAY works: the program comes up on X, quietly.
 for p in "${programs[@]}"; do
-  if try_launch XDG_RUNTIME_DIR="$tmp/rt" WAYLAND_DISPLAY=wayland-stale "$bindir/$p"; then
+  if try_launch XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-stale "$bindir/$p"; then
     check "$p with a stale WAYLAND_DISPLAY falls back to X11, quietly" eval '[ -z "$(own_lines "$tmp/app.err")" ]'
   else
     check "$p with a stale WAYLAND_DISPLAY falls back to X11" false
@@ -196,7 +198,7 @@ for p in "${programs[@]}"; do
   # No session bus: no daemon launched (it would register itself on the display) and nothing
   # written under HOME, with the accessibility bridge asked for.
   home="$tmp/home-$p"; mkdir -p "$home"
-  if try_launch -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_RUNTIME_DIR="$tmp/rt" QT_ACCESSIBILITY=1 "$bindir/$p"; then
+  if try_launch -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_RUNTIME_DIR="$rt" QT_ACCESSIBILITY=1 "$bindir/$p"; then
     sleep 0.5
     files="$(find "$home" -mindepth 1 | head -n 3 | tr '\n' ' ')"
     check "$p without a session bus: no daemon, no files in HOME ($files)" \
@@ -257,4 +259,5 @@ wait_exit 50
 check "the X server going away ends it without a crash ($status)" eval '[ "$status" != running ] && [ "$status" -lt 128 ]'
 [ "$status" != running ] && [ "$status" -ge 128 ] && gone mouthclock "$status" "$tmp/app.err"
 
+rm -rf "$first_tmp" "$rt"
 finish
