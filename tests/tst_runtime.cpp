@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <cmath>
@@ -58,6 +60,15 @@ double inkOf(const detail::LabelText& line) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) sum += qAlpha(img.pixel(x, y)) / 255.0;
     return sum;
+}
+
+// Pure red pixels in the form's top-left 300 x 200, as it paints them.
+int redPixels(QWidget* w) {
+    const QImage shot = w->grab(QRect(0, 0, 300, 200)).toImage();
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == QColor(255, 0, 0);
+    return n;
 }
 
 }  // namespace
@@ -285,6 +296,34 @@ private slots:
         timer1.setEnabled(true);
         h.tick("Timer1");
         QCOMPARE(g_ticks, 1);
+    }
+
+    // A window made larger than the screen keeps a drawing layer no larger than the screen. Where
+    // even that cannot be had (the run with a huge offscreen screen), one warning, the marks are
+    // skipped and the form goes on; at a size that fits, drawing comes back.
+    void marksLayerUpToTheScreen() {
+        QTest::failOnWarning(QRegularExpression(".*"));  // the one expected warning is ignored below
+        static Form* f;
+        Form form1{"Form1"};
+        f = &form1;
+        const Binding b[] = {{"Timer1", Event::Timer, [] { f->pSet(3750, 2250, Rgb{255, 0, 0}); ++g_ticks; }}};
+        Harness h(Program{"t", kLayout, b});
+        QWidget* w = h.window();
+        w->hide();  // so that Qt keeps no backing store of the window's own size
+        w->resize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w->grab(QRect(0, 0, 1, 1));  // delivers the resize event Qt holds back for a hidden window
+        QCOMPARE(w->size(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        const QSize screen = w->screen()->size();
+        const bool fits = qint64(screen.width()) * screen.height() < (qint64(1) << 36);
+        if (!fits) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no memory for a drawing layer of .*; drawing is skipped"));
+        for (int i = 0; i < 3; ++i) h.tick("Timer1");
+        QCOMPARE(g_ticks, 3);
+        QVERIFY(!h.ended());
+        QCOMPARE(redPixels(w), fits ? 1 : 0);
+        w->resize(300, 200);
+        w->grab(QRect(0, 0, 1, 1));
+        h.tick("Timer1");
+        QCOMPARE(redPixels(w), 1);
     }
 
     void realTimerTicksOnItsOwn() {

@@ -1,7 +1,7 @@
 // The clock: local date and time, read afresh at every call.
 #include <sys/stat.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -85,11 +85,22 @@ int month(const Date& d) { return d.month; }
 int day(const Date& d) { return d.day; }
 
 int weekday(const Date& d) {
-    using namespace std::chrono;
-    const year_month_day ymd{std::chrono::year{d.year}, std::chrono::month(unsigned(d.month)),
-                             std::chrono::day(unsigned(d.day))};
-    if (!ymd.ok()) throw detail::RuntimeError{"not a valid date"};
-    return int(std::chrono::weekday{sys_days{ymd}}.c_encoding()) + 1;  // c_encoding: Sunday 0
+    // On the proleptic Gregorian calendar with 64-bit day counts: every year an int holds, where
+    // std::chrono::year stops at ±32767.
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const std::int64_t y = d.year;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > lengths[d.month - 1] + (d.month == 2 && leap))
+        throw detail::RuntimeError{"not a valid date"};
+    // Days since 1970-01-01 (a Thursday), counted from March so that a leap day ends the year.
+    const std::int64_t ym = d.month <= 2 ? y - 1 : y;
+    const std::int64_t era = (ym >= 0 ? ym : ym - 399) / 400;
+    const std::int64_t yoe = ym - era * 400;
+    const std::int64_t doy = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = era * 146097 + doe - 719468;
+    const std::int64_t sunday0 = ((days + 4) % 7 + 7) % 7;
+    return int(sunday0) + 1;
 }
 
 }  // namespace forms

@@ -72,18 +72,33 @@ QFont storedFont(const Font& font) {
 }
 
 void warnMissingFaces(const char* program, std::span<const Control> controls) {
+    // With no face for Han characters at all, Chinese shows as boxes whatever the stored faces
+    // map to: that is the one thing to say, and what to install.
+    static const bool hanFace = !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty() ||
+                                !QFontDatabase::families(QFontDatabase::TraditionalChinese).isEmpty();
+    static bool saidNoHan = false;
+    if (!hanFace) {
+        if (!saidNoHan)
+            std::fprintf(stderr, "%s: no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk\n",
+                         program);
+        saidNoHan = true;
+        return;
+    }
     static std::set<std::string> warned;
-    const QStringList installed = QFontDatabase::families();
     for (const Control& c : controls) {
         if (!c.font.face || !warned.insert(c.font.face).second) continue;
+        // hasFamily also knows a face by the localised name fontconfig gives it (文泉驿正黑 under zh_CN).
         const QString face = QString::fromUtf8(c.font.face);
-        bool found = installed.contains(face);
-        for (const QString& f : facesFor(face)) found = found || installed.contains(f);
-        if (!found) {
-            const QFontInfo used(storedFont(c.font));
-            std::fprintf(stderr, "%s: font %s is not installed; using %s\n", program, c.font.face,
-                         used.family().toUtf8().constData());
-        }
+        bool found = QFontDatabase::hasFamily(face);
+        for (const QString& f : facesFor(face)) found = found || QFontDatabase::hasFamily(f);
+        if (found) continue;
+        const QString used = QFontInfo(storedFont(c.font)).family();
+        const QList<QFontDatabase::WritingSystem> covers = QFontDatabase::writingSystems(used);
+        if (!used.isEmpty() && (covers.contains(QFontDatabase::SimplifiedChinese) || covers.contains(QFontDatabase::TraditionalChinese)))
+            std::fprintf(stderr, "%s: font %s is not installed; using %s\n", program, c.font.face, used.toUtf8().constData());
+        else
+            std::fprintf(stderr, "%s: font %s is not installed; Chinese text takes another installed face\n", program,
+                         c.font.face);
     }
 }
 

@@ -240,15 +240,20 @@ public:
         // The primary face, then the face the font gives Han characters when the primary has
         // none (the platform's default face may be a Latin one).
         const QRawFont primary = QRawFont::fromFont(font);
-        if (primary.isValid()) faces_.push_back(std::make_unique<TextFace>(font, primary));
-        if (!primary.isValid() || !primary.supportsCharacter(U'\u4e00')) {
+        if (usable(primary)) faces_.push_back(std::make_unique<TextFace>(font, primary));
+        if (!usable(primary) || !primary.supportsCharacter(U'\u4e00')) {
             const QRawFont han = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
-            if (han.isValid() && !(han == primary)) faces_.push_back(std::make_unique<TextFace>(font, han));
+            if (usable(han) && han.supportsCharacter(U'\u4e00') && !(han == primary))
+                faces_.push_back(std::make_unique<TextFace>(font, han));
         }
         double ascent = 0;
         for (const auto& face : faces_) ascent = std::max(ascent, face->emAscent());
         ascent_ = int(std::lround(em_ * ascent));
     }
+
+    // A face read from a font file. With no face for a writing system Qt hands back a stand-in
+    // that draws boxes and has no family or tables: it cannot be shaped.
+    static bool usable(const QRawFont& raw) { return raw.isValid() && !raw.fontTable("head").isEmpty(); }
 
     static std::shared_ptr<LineFont> of(const QFont& font) {
         // Unhinted, the glyphs keep the outline's place in the em: hinting lifts the tops of

@@ -1,20 +1,28 @@
-// The display check, X11 window properties and signal handling.
+// The display check, start-up messages, X11 window properties and signal handling.
 #include "platform.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 #include "session.h"
 
@@ -26,6 +34,99 @@ bool envSet(const char* name) {
     return v && *v;
 }
 
+// The Wayland compositor's socket accepts a connection: a socket file left behind by one that
+// has gone does not.
+bool waylandReachable() {
+    if (envSet("WAYLAND_SOCKET")) return true;  // handed over already connected
+    const char* name = envSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0";
+    std::string path = name;
+    if (name[0] != '/') {
+        if (!envSet("XDG_RUNTIME_DIR")) return false;  // the client library cannot find it either
+        path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name;
+    }
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return false;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// ---- Start-up messages -------------------------------------------------------------------------
+// Qt reports a display it cannot open with warnings and then a fatal message that aborts with a
+// core. While the application is being constructed its messages are held back; a fatal one
+// becomes one plain line and status 1, otherwise they are passed on as they came.
+
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+const char* g_program = "";
+QtMessageHandler g_previousHandler = nullptr;
+std::vector<HeldMessage>* g_held = nullptr;
+
+void startupHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        g_held->push_back({type, QByteArray(context.category ? context.category : "default"), text});
+        return;
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform.startsWith("xcb"))
+        std::fprintf(stderr, "%s: cannot open display %s\n", g_program,
+                     envSet("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
+    else
+        std::fprintf(stderr, "%s: cannot start the window system platform \"%s\"\n", g_program,
+                     platform.constData());
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
+// ---- Signals -----------------------------------------------------------------------------------
+
+int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_firstSignal = 0;
+
+// Never blocks: the pipe is non-blocking, and one byte in it is enough to wake the event loop.
+// The end normally goes through the event loop; when that loop is stuck (a display server or a
+// bus that stopped answering) a second signal, or two seconds without the end, ends it here.
+void onSignal(int sig) {
+    if (g_firstSignal) ::_exit(128 + g_firstSignal);
+    g_firstSignal = sig;
+    const int saved = errno;
+    ::alarm(2);
+    const unsigned char b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &b, 1);
+    errno = saved;
+}
+
+void onAlarm(int) { ::_exit(128 + (g_firstSignal ? g_firstSignal : SIGALRM)); }
+
+// ---- The window destroyed by another client ----------------------------------------------------
+
+class DestroyWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit DestroyWatch(QWidget* window) : window_(window) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_) return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+        const auto* d = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev);
+        // Qt forgets a window it destroys itself before the server reports it gone.
+        if (d->window != xcb_window_t(window_->internalWinId())) return false;
+        if (Session* s = Session::current()) s->lose("the window was destroyed by another program");
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
@@ -34,45 +135,76 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return a;
 }
 
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int sig) {
-    const unsigned char b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &b, 1);
-}
-
 }  // namespace
 
 bool displayAvailable(const char* program) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool wayland = envSet("WAYLAND_DISPLAY");
-    if (platform.isEmpty() && !envSet("DISPLAY") && !wayland) {
+    const bool x11 = envSet("DISPLAY"), wayland = envSet("WAYLAND_DISPLAY");
+    const bool wantsWayland = platform.isEmpty() ? wayland : platform.startsWith("wayland");
+    if (platform.isEmpty() && !x11 && !wayland) {
         std::fprintf(stderr, "%s: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", program);
         return false;
     }
-    // Qt aborts with a core dump when the X server cannot be reached; say so plainly instead.
-    const bool xcb =
-        platform.startsWith("xcb") || (platform.isEmpty() && !(wayland && qgetenv("XDG_SESSION_TYPE") == "wayland"));
-    if (xcb && envSet("DISPLAY")) {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        const bool ok = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        if (!ok && !wayland) {
-            std::fprintf(stderr, "%s: cannot open display %s\n", program, std::getenv("DISPLAY"));
+    if (wantsWayland && !waylandReachable()) {
+        if (!x11) {
+            std::fprintf(stderr, "%s: cannot connect to the Wayland display %s\n", program,
+                         wayland ? std::getenv("WAYLAND_DISPLAY") : "wayland-0");
             return false;
         }
-    } else if (xcb && !wayland) {
+        // Qt would try the dead socket first; the X server is tried (and checked) instead.
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    if (platform.startsWith("xcb") && !x11) {
         std::fprintf(stderr, "%s: no display: DISPLAY is not set\n", program);
         return false;
     }
-    return true;
+    return true;  // an X server that cannot be reached is reported while the application starts
+}
+
+void prepareEnvironment() {
+    // A server-side pixmap behind the window: no round trip to the X server before each repaint,
+    // and no shared memory that an X proxy passing no file descriptors would break.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+    // Without a session bus the bus library would launch a daemon of its own (and write files
+    // under HOME); an address of no transport makes every bus connection fail at once instead.
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+        struct stat st {};
+        const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+        const bool userBus = !runtimeDir.isEmpty() && ::stat((runtimeDir + "/bus").constData(), &st) == 0 &&
+                             S_ISSOCK(st.st_mode);
+        if (!userBus) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    }
+}
+
+void holdStartupMessages(const char* program, bool hold) {
+    static std::vector<HeldMessage> held;
+    if (hold) {
+        g_program = program;
+        g_held = &held;
+        g_previousHandler = qInstallMessageHandler(startupHandler);
+        return;
+    }
+    qInstallMessageHandler(g_previousHandler);
+    for (const HeldMessage& m : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+    held.clear();
+    g_held = nullptr;
 }
 
 void prepareNativeWindow(QWidget* window, const FormProps& props) {
-    if (props.showInTaskbar) return;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;  // Wayland has no protocol for it
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;  // Wayland has no protocol for it
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    static DestroyWatch* watch = nullptr;
+    if (!watch) {
+        watch = new DestroyWatch(window);
+        qApp->installNativeEventFilter(watch);
+    }
+    if (props.showInTaskbar) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     // Qt keeps the states it finds on the unmapped window and adds its own.
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
@@ -82,24 +214,41 @@ void prepareNativeWindow(QWidget* window, const FormProps& props) {
 }
 
 void installSignalHandlers() {
-    if (g_signalPipe[0] >= 0) return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    static bool handled = false;
+    if (!handled && ::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+        handled = true;
+        struct sigaction sa {};
+        sa.sa_handler = onSignal;
+        sigfillset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            struct sigaction old {};
+            // A signal the parent ignores stays ignored (nohup).
+            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+            sigaction(sig, &sa, nullptr);
+        }
+        struct sigaction alarm {};
+        alarm.sa_handler = onAlarm;
+        sigfillset(&alarm.sa_mask);
+        sigaction(SIGALRM, &alarm, nullptr);
+        // A display connection that breaks must end the program through the toolkit, not by SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+    }
+    static QSocketNotifier* notifier = nullptr;
+    if (!handled || notifier || !qApp) return;
+    // A signal that came before the application existed waits in the pipe until the loop runs.
+    notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        unsigned char sig = 0;
-        if (::read(g_signalPipe[0], &sig, 1) != 1) return;
+        unsigned char buf[64];
+        int sig = 0;
+        for (ssize_t n; (n = ::read(g_signalPipe[0], buf, sizeof buf)) > 0;)
+            if (!sig) sig = buf[0];
+        if (!sig) return;
         if (Session* s = Session::current())
             s->end(128 + sig);
         else
             QCoreApplication::exit(128 + sig);
     });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
-    // A display connection that breaks must end the program through the toolkit, not by SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void reportError(const char* program, const std::string& message, bool showBox) {

@@ -9,13 +9,25 @@ class QWidget;
 
 namespace forms::detail {
 
-/// True when a display can be opened; otherwise prints one clear line on stderr.
+/// False, after one clear line on stderr, when no display can be used; a dead Wayland socket
+/// falls back to X11 where DISPLAY is set.
 bool displayAvailable(const char* program);
 
-/// Sets what Qt has no API for before the window is first mapped (skip-taskbar on X11).
+/// What the toolkit reads from the environment as it starts: server-side window pixmaps, and
+/// no bus daemon launched where there is no session bus.
+void prepareEnvironment();
+
+/// Holds back Qt's messages while the application is constructed (hold = true) and passes them
+/// on afterwards; a fatal one (no usable display) becomes one line on stderr and status 1.
+void holdStartupMessages(const char* program, bool hold);
+
+/// On X11 only: sets what Qt has no API for before the window is first mapped (skip-taskbar),
+/// and ends the session when another client destroys the window.
 void prepareNativeWindow(QWidget* window, const FormProps& props);
 
-/// SIGTERM, SIGINT and SIGHUP end the running form cleanly through the event loop.
+/// SIGTERM, SIGINT and SIGHUP (unless inherited as ignored) end the running form through the
+/// event loop; a second one, or the end not reached within two seconds, ends the process at once.
+/// Called before the application is constructed (handlers) and again after it (the reader).
 void installSignalHandlers();
 
 /// One line on stderr and, where a window system is running, a message box.

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <cstdio>
+
 #include "platform.h"
 #include "services_impl.h"
 #include "session.h"
@@ -9,8 +11,17 @@
 namespace forms {
 
 int run(const Program& program, int argc, char** argv) {
+    // The programs take no command line; Qt would act on its own options (-platform,
+    // -platformpluginpath, -stylesheet, -display...), so it is given only the program's name.
+    if (argc > 1) std::fprintf(stderr, "%s: takes no command-line arguments; ignoring them\n", program.name);
+    static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>(program.name), nullptr};
+    static int qtArgc = 1;
     if (!detail::displayAvailable(program.name)) return 1;
-    QApplication app(argc, argv);
+    detail::prepareEnvironment();
+    detail::installSignalHandlers();
+    detail::holdStartupMessages(program.name, true);
+    QApplication app(qtArgc, qtArgv);
+    detail::holdStartupMessages(program.name, false);
     QApplication::setApplicationName(QString::fromUtf8(program.name));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(program.name));
     detail::setTextLocale(QLocale::system());

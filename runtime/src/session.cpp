@@ -218,6 +218,14 @@ void Session::fail(const std::string& message) {
     end(1);
 }
 
+void Session::lose(const std::string& message) {
+    if (ended_) return;
+    ended_ = true;
+    exitCode_ = 1;
+    reportError(program_.name, message, false);
+    if (!options_.testMode) QCoreApplication::exit(1);
+}
+
 }  // namespace detail
 
 void endProgram() {

@@ -63,6 +63,9 @@ public:
     void end(int status);
     /// Reports an error and ends the session with status 1.
     void fail(const std::string& message);
+    /// The window is gone (destroyed by another client): one line on stderr, status 1, and
+    /// nothing more asked of the window.
+    void lose(const std::string& message);
 
 private:
     struct Named {

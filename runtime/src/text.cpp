@@ -1,6 +1,7 @@
 // Text conversion of numbers, dates and times, following the user's locale.
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QString>
 #include <QTime>
 
@@ -25,16 +26,51 @@ Formats& formats() {
     return f;
 }
 
-// Drops every run of unquoted 't' (the time-zone name) and the spaces left around it.
-QString withoutZone(const QString& format) {
+// The locale's long time format cut down to hours, minutes, seconds and the day period: the zone
+// ('t') goes with the brackets, comma or space that set it off, and so do the fields a time of
+// day has no use for. Unquoted ASCII letters are Qt's fields; CLDR's flexible day period 'B',
+// which Qt does not know and would print as a letter, becomes the locale's AM/PM text.
+QString timeOfDayFormat(const QString& format) {
+    constexpr QChar zone(0xE000);  // stands for the zone until its surroundings are cut
     QString out;
     bool quoted = false;
-    for (QChar ch : format) {
-        if (ch == u'\'') quoted = !quoted;
-        if (!quoted && ch == u't') continue;
-        out += ch;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar ch = format[i];
+        if (ch == u'\'') {
+            quoted = !quoted;
+            out += ch;
+            continue;
+        }
+        const bool field = !quoted && ch.unicode() < 0x80 && ch.isLetter();
+        if (!field) {
+            out += ch;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < format.size() && format[i + n] == ch) ++n;
+        QString run = format.mid(i, n);
+        // Qt reads "AP", "ap", "Ap" and "aP" as one field.
+        if ((ch == u'a' || ch == u'A') && i + 1 < format.size() && (format[i + 1] == u'p' || format[i + 1] == u'P')) {
+            run = format.mid(i, 2);
+            n = 2;
+        }
+        i += n - 1;
+        switch (ch.unicode()) {
+            case 'h': case 'H': case 'm': case 's': case 'a': case 'A':
+                out += run;
+                break;
+            case 'B': case 'b':
+                out += QStringLiteral("Ap");
+                break;
+            default:
+                out += zone;  // the zone, or a field that is not part of a time of day
+        }
     }
-    return out.simplified();
+    static const QRegularExpression bracketed(QStringLiteral("\\s*[\\(\\[\\x{FF08}]\\s*\\x{E000}\\s*[\\)\\]\\x{FF09}]"));
+    static const QRegularExpression before(QStringLiteral("[,\\x{060C}]?\\s*\\x{E000}"));
+    static const QRegularExpression after(QStringLiteral("\\x{E000}\\s*"));
+    out.remove(bracketed).remove(before).remove(after);
+    return out.trimmed();
 }
 
 // A short date always with a four-digit year, whatever the locale's own short form does.
@@ -63,7 +99,7 @@ void setTextLocale(const QLocale& locale) {
     }
     f.locale = locale;
     f.date = withLongYear(locale.dateFormat(QLocale::ShortFormat));
-    f.time = withoutZone(locale.timeFormat(QLocale::LongFormat));
+    f.time = timeOfDayFormat(locale.timeFormat(QLocale::LongFormat));
 }
 
 }  // namespace detail

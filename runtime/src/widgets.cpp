@@ -1,9 +1,11 @@
 // The form's window and its controls.
 #include "widgets.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 #include <QExposeEvent>
 
@@ -87,11 +89,23 @@ void FormWidget::clearMarks() {
     // Dropped, not blanked: a form that never draws keeps no layer at all.
     painter_.reset();
     marks_ = QImage();
+    marksFailed_ = false;  // a new size may fit
 }
 
 void FormWidget::newMarks() {
     const qreal dpr = devicePixelRatioF();
-    marks_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    // Nothing drawn beyond the screen can be seen: a window made larger keeps a layer no larger.
+    QSize area = size();
+    if (const QScreen* s = screen()) area = area.boundedTo(s->size());
+    marks_ = QImage(area * dpr, QImage::Format_ARGB32_Premultiplied);
+    if (marks_.isNull()) {
+        // Drawing is skipped until the next resize; the rest of the form goes on as before.
+        if (!marksFailed_ && !marksWarned_)
+            qWarning("%s: no memory for a drawing layer of %d x %d pixels; drawing is skipped",
+                     qPrintable(QCoreApplication::applicationName()), area.width(), area.height());
+        marksFailed_ = marksWarned_ = true;
+        return;
+    }
     marks_.setDevicePixelRatio(dpr);
     marks_.fill(Qt::transparent);
 }
@@ -99,7 +113,9 @@ void FormWidget::newMarks() {
 void FormWidget::draw(const DrawCall& call) {
     if (session_.options().onDraw) session_.options().onDraw(call);
     if (!painter_) {
+        if (marksFailed_) return;
         if (marks_.isNull() || !qFuzzyCompare(marks_.devicePixelRatio(), devicePixelRatioF())) newMarks();
+        if (marks_.isNull()) return;
         painter_.emplace(&marks_);
         painter_->setRenderHint(QPainter::Antialiasing, false);
     }

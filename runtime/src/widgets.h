@@ -70,6 +70,8 @@ private:
     std::optional<QPainter> painter_;
     QRect dirty_;
     bool resized_ = false;  // the next exposure is the resize's own
+    bool marksFailed_ = false;  // no layer could be had at this size
+    bool marksWarned_ = false;
     ClickTracker tracker_;
 };
 

@@ -1,33 +1,242 @@
-# Faults every installed program meets: no display, signals, the X server going away, and the
-# wall clock jumping while the beeps keep their cadence.
+# Faults every installed program meets: no display or a stale one, a command line it does not
+# take, signals (bursts, nohup, a stopped X server), no Chinese font, no session bus, its window
+# destroyed by another client, the X server going away, and the wall clock jumping while the
+# beeps keep their cadence.
 . "$(dirname "$0")/lib.sh"
 bindir="$1"
 programs=()
 for p in mouthclock panelclock burstpane timer tickboard; do [ -x "$bindir/$p" ] && programs+=("$p"); done
-tmp="$(mktemp -d)"
+tmp="$(mktemp -d)"  # start_x makes a new one for the rows under X
+first_tmp="$tmp"
+rt="$(mktemp -d)"  # a runtime folder (XDG_RUNTIME_DIR) with no bus and a dead Wayland socket
 
+# What a program that is gone left behind: its status and its stderr.
+gone() { echo "   $1 ended with status $2; its stderr:"; sed 's/^/   | /' "$3"; }
+
+# Lines on stderr that are not the toolkit's notes about the environment.
+own_lines() { grep -v '^QStandardPaths' "$1"; }
+
+# try_launch [env assignments...] binary [args]: like launch, but a program that ends or shows no
+# window fails the row (status and stderr shown) instead of the script.
+try_launch() {
+  env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
+  app_pid=$!
+  wid=""
+  for _ in $(seq 300); do
+    wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
+    [ -n "$wid" ] && { sleep 0.3; return 0; }
+    running || break
+    sleep 0.1
+  done
+  if running; then echo "   no window appeared"; kill -9 "$app_pid"; wait "$app_pid" 2>/dev/null; app_pid=""; return 1; fi
+  wait "$app_pid"; local st=$? name=program a
+  for a in "$@"; do [[ "$a" == "$bindir/"* ]] && name="$(basename "$a")"; done
+  gone "$name" "$st" "$tmp/app.err"; app_pid=""
+  return 1
+}
+
+# Ends the running program, whatever state the row left it in.
+stop_app() {
+  [ -n "${app_pid:-}" ] || return 0
+  kill -TERM "$app_pid" 2>/dev/null; wait_exit 50
+  [ "$status" = running ] && { kill -9 "$app_pid"; wait "$app_pid" 2>/dev/null; app_pid=""; }
+  return 0
+}
+
+# ---- Displays ----------------------------------------------------------------------------------
+# Rows: what | environment (env arguments) | status wanted ("running" for one that runs) | first
+# line wanted on stderr (a pattern; "" for none).
+chmod 700 "$rt"
+# A socket left behind by a compositor that has gone: the file is there, nothing answers.
+python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "$rt/wayland-stale"
+display_rows=(
+  "without a display|-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM|1|^P: no display"
+  "with an unreachable display|-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97531|1|^P: cannot open display :97531"
+  "with a stale WAYLAND_DISPLAY and no DISPLAY|-u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR=$rt WAYLAND_DISPLAY=wayland-stale|1|^P: cannot connect to the Wayland display wayland-stale"
+  "with QT_QPA_PLATFORM=wayland and nothing there|-u DISPLAY QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR=$rt WAYLAND_DISPLAY=wayland-stale|1|^P: cannot connect to the Wayland display"
+  "with a platform that does not exist|-u DISPLAY QT_QPA_PLATFORM=nosuch|1|^P: cannot start the window system platform \"nosuch\""
+  "under the offscreen platform|-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen|running|"
+)
 for p in "${programs[@]}"; do
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bindir/$p" >"$tmp/out" 2>"$tmp/err"
-  st=$?
-  check "$p without a display: status $st, not 0 and not a crash" eval '[ "$st" -ne 0 ] && [ "$st" -lt 128 ]'
-  check "$p without a display: one clear line on stderr" \
-    eval '[ "$(grep -vc "^QStandardPaths" "$tmp/err")" -eq 1 ] && grep -q "^$p: no display" "$tmp/err"'
-  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97531 "$bindir/$p" >"$tmp/out" 2>"$tmp/err"
-  st=$?
-  check "$p with an unreachable display: status $st and one line naming it" \
-    eval '[ "$st" -ne 0 ] && [ "$st" -lt 128 ] && grep -q "^$p: cannot open display :97531" "$tmp/err"'
+  for row in "${display_rows[@]}"; do
+    IFS='|' read -r what envs want line <<<"$row"
+    line="${line//P/$p}"
+    # shellcheck disable=SC2086
+    env $envs "$bindir/$p" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    st=running
+    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || { wait "$pid"; st=$?; break; }; sleep 0.1; done
+    if [ "$st" = running ]; then
+      kill -TERM "$pid"; sleep 0.5; kill -0 "$pid" 2>/dev/null && kill -9 "$pid"; wait "$pid"; end=$?
+      check "$p $what: runs, and ends on SIGTERM ($end)" eval '[ "$want" = running ] && [ "$end" = 143 ] && [ -z "$(own_lines "$tmp/err")" ]'
+    else
+      check "$p $what: status $st, one line" eval '[ "$st" = "$want" ] && [ "$(own_lines "$tmp/err" | wc -l)" -eq 1 ] && own_lines "$tmp/err" | grep -q "$line"'
+    fi
+    [ "${failed_before:-0}" = "$failed" ] || gone "$p" "$st" "$tmp/err"
+    failed_before=$failed
+  done
 done
 
 start_x
+
+# A stale WAYLAND_DISPLAY where DISPLAY works: the program comes up on X, quietly.
 for p in "${programs[@]}"; do
-  for sig in TERM INT; do
-    launch "$bindir/$p"
-    kill -"$sig" "$app_pid"
-    wait_exit 20
-    want=$((128 + $(kill -l "$sig")))
-    check "$p ends promptly and cleanly on SIG$sig ($status)" [ "$status" = "$want" ]
+  if try_launch XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-stale "$bindir/$p"; then
+    check "$p with a stale WAYLAND_DISPLAY falls back to X11, quietly" eval '[ -z "$(own_lines "$tmp/app.err")" ]'
+  else
+    check "$p with a stale WAYLAND_DISPLAY falls back to X11" false
+  fi
+  stop_app
+done
+
+# ---- A command line the programs do not take -----------------------------------------------------
+# Each row's options would change the program if Qt acted on them; it comes up on this X server
+# as always, with one line saying that arguments are not taken.
+mkdir -p "$tmp/plugins"; : >"$tmp/plugins/libevil.so"
+sheet_colour="1,254,3"
+echo "* { background-color: rgb($sheet_colour); color: rgb($sheet_colour); }" >"$tmp/sheet.qss"
+arg_rows=(
+  "-platformpluginpath DIR -platform evil|-platformpluginpath $tmp/plugins -platform evil"
+  "-platform vnc|-platform vnc"
+  "-display :dead|-display :dead"
+  "-stylesheet FILE|-stylesheet $tmp/sheet.qss"
+  "-stylesheet /dev/zero|-stylesheet /dev/zero"
+)
+# Pixels of one exact colour in the client window.
+colour_pixels() {
+  import -window "$wid" -depth 8 txt:- 2>/dev/null | grep -c "($1)"
+}
+# One program a row, in turn: the command line is read (or not) by the runtime they share.
+i=0
+for row in "${arg_rows[@]}"; do
+    p="${programs[$((i++ % ${#programs[@]}))]}"
+    IFS='|' read -r what args <<<"$row"
+    # shellcheck disable=SC2086
+    if try_launch "$bindir/$p" $args; then
+      sleep 0.5
+      rss="$(awk '/^VmRSS/ {print $2}' "/proc/$app_pid/status")"
+      n="$(colour_pixels "$sheet_colour")"
+      check "$p $what: changes nothing (one line; ${rss} kB; $n pixels of the sheet's colour)" \
+        eval '[ "$(own_lines "$tmp/app.err")" = "$p: takes no command-line arguments; ignoring them" ] && [ "$rss" -lt 400000 ] && [ "$n" -eq 0 ]'
+    else
+      check "$p $what: comes up on this X server" false
+    fi
+    stop_app
+done
+
+# ---- Signals -----------------------------------------------------------------------------------
+# Rows: what | launched through | signal | how many | status wanted ("running": it goes on) |
+# what is done to the X server meanwhile.
+# A background job of this script starts with SIGINT ignored, and the programs keep a signal they
+# inherit ignored; SIGINT is sent as a terminal sends it, to a program that has it as it should.
+cat >"$tmp/sigint-default" <<'EOF'
+#!/usr/bin/env python3
+import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execv(sys.argv[1], sys.argv[1:])
+EOF
+chmod +x "$tmp/sigint-default"
+signal_rows=(
+  "SIGTERM||TERM|1|143|"
+  "SIGINT from a terminal|$tmp/sigint-default|INT|1|130|"
+  "SIGINT in a background job||INT|1|running|"
+  "a burst of 5000 SIGHUP||HUP|5000|129|"
+  "SIGHUP under nohup|nohup|HUP|1|running|"
+  "SIGTERM with the X server stopped||TERM|1|143|stop"
+)
+for p in "${programs[@]}"; do
+  for row in "${signal_rows[@]}"; do
+    IFS='|' read -r what through sig count want xserver <<<"$row"
+    # shellcheck disable=SC2086
+    try_launch $through "$bindir/$p" || { check "$p: $what" false; continue; }
+    [ "$xserver" = stop ] && kill -STOP "$xvfb_pid"
+    for _ in $(seq "$count"); do kill -"$sig" "$app_pid" 2>/dev/null || break; done
+    wait_exit 50  # never a hang: within 5 s
+    [ "$xserver" = stop ] && kill -CONT "$xvfb_pid"
+    check "$p: $what ($status)" [ "$status" = "$want" ]
+    [ "$status" != "$want" ] && [ "$status" != running ] && gone "$p" "$status" "$tmp/app.err"
+    if [ "$status" = running ]; then
+      kill -TERM "$app_pid"; wait_exit 50
+      check "$p: after $what it still ends on SIGTERM ($status)" [ "$status" = 143 ]
+    fi
+    stop_app
   done
 done
+
+# ---- Fonts, bus, the window destroyed from outside -----------------------------------------------
+# A bus daemon launched for this display owns the selection the bus library names after the user
+# and the machine (how it finds that daemon again); none of the programs may have started one.
+bus_launched_on_display() {
+  python3 - <<'EOF'
+import ctypes, os, pwd, sys
+machine = next(open(f).read().strip() for f in ("/var/lib/dbus/machine-id", "/etc/machine-id") if os.path.exists(f))
+name = "_DBUS_SESSION_BUS_SELECTION_%s_%s" % (pwd.getpwuid(os.getuid()).pw_name, machine)
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+owner = x.XGetSelectionOwner(d, ctypes.c_ulong(x.XInternAtom(d, name.encode(), 0)))
+sys.exit(0 if owner else 1)
+EOF
+}
+cat >"$tmp/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$tmp/fontcache</cachedir></fontconfig>
+EOF
+for p in "${programs[@]}"; do
+  # No face for Han characters: one line naming the package to install, and none naming a face.
+  if try_launch FONTCONFIG_FILE="$tmp/fonts.conf" "$bindir/$p"; then
+    check "$p without a Chinese font: one line naming fonts-noto-cjk ($(own_lines "$tmp/app.err" | head -n 3 | tr '\n' '|'))" \
+      eval '[ "$(own_lines "$tmp/app.err" | wc -l)" -eq 1 ] && own_lines "$tmp/app.err" | grep -q "^$p: .*install fonts-noto-cjk"'
+  else
+    check "$p without a Chinese font: comes up" false
+  fi
+  stop_app
+
+  # No session bus: no daemon launched (it would register itself on the display) and nothing
+  # written under HOME, with the accessibility bridge asked for.
+  home="$tmp/home-$p"; mkdir -p "$home"
+  if try_launch -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_RUNTIME_DIR="$rt" QT_ACCESSIBILITY=1 "$bindir/$p"; then
+    sleep 0.5
+    files="$(find "$home" -mindepth 1 | head -n 3 | tr '\n' ' ')"
+    check "$p without a session bus: no daemon, no files in HOME ($files)" \
+      eval '[ -z "$files" ] && ! bus_launched_on_display'
+  else
+    check "$p without a session bus: comes up" false
+  fi
+  stop_app
+
+  # The window destroyed by another client, as a lost X server: status 1 and one line.
+  if try_launch "$bindir/$p"; then
+    python3 - "$wid" <<'EOF'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+d = ctypes.c_void_p(x.XOpenDisplay(None))
+x.XDestroyWindow(d, ctypes.c_ulong(int(sys.argv[1], 0)))
+x.XSync(d, 0)
+EOF
+    wait_exit 50
+    check "$p ends when another client destroys its window ($status: $(own_lines "$tmp/app.err" | tr '\n' '|'))" \
+      eval '[ "$status" = 1 ] && [ "$(own_lines "$tmp/app.err" | wc -l)" -eq 1 ] && own_lines "$tmp/app.err" | grep -q "^$p: .*window was destroyed"'
+  else
+    check "$p: comes up to have its window destroyed" false
+  fi
+  stop_app
+done
+
+# Chinese faces there, but not the ones the table names first: 宋体 maps to WenQuanYi Zen Hei,
+# which zh_CN lists under its Chinese name; nothing is missing and nothing is said.
+sed 's|</fontconfig>|<dir>/usr/share/fonts/truetype/wqy</dir></fontconfig>|; s|fontcache|fontcache-wqy|' "$tmp/fonts.conf" >"$tmp/wqy.conf"
+if try_launch LC_ALL=zh_CN.UTF-8 FONTCONFIG_FILE="$tmp/wqy.conf" "$bindir/mouthclock"; then
+  check "mouthclock with WenQuanYi only, under zh_CN: no false \"not installed\" ($(own_lines "$tmp/app.err" | tr '\n' '|'))" \
+    eval '[ -z "$(own_lines "$tmp/app.err")" ]'
+else
+  check "mouthclock with WenQuanYi only: comes up" false
+fi
+stop_app
 
 # The wall clock jumps back an hour and forward a day: the beeps keep one a second.
 stamp="$tmp/faketime"
@@ -48,5 +257,7 @@ launch "$bindir/mouthclock"
 kill "$wm_pid" "$xvfb_pid"; wm_pid="" xvfb_pid=""
 wait_exit 50
 check "the X server going away ends it without a crash ($status)" eval '[ "$status" != running ] && [ "$status" -lt 128 ]'
+[ "$status" != running ] && [ "$status" -ge 128 ] && gone mouthclock "$status" "$tmp/app.err"
 
+rm -rf "$first_tmp" "$rt"
 finish

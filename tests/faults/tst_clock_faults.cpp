@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "harness.h"
 #include "program.h"
@@ -89,6 +90,36 @@ private slots:
         h->tick("Timer1");
         QCOMPARE(timeLine(*h), QString("现在的时间是：18:00:00"));
         qputenv("TZ", "UTC");
+    }
+
+    // Years the wall clock reaches but std::chrono::year cannot hold. The stamp file takes four
+    // digits only, so the clock is put there by an offset from the real time (read with "+0").
+    // The calendar repeats every 400 years: each date has the weekday of the one given beside it.
+    void yearsBeyondFourDigits_data() {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("week");
+        QTest::newRow("33715-08-05, as 2115-08-05, a Monday") << QDate(33715, 8, 5) << "今天是：33715 年" << "星期1";
+        QTest::newRow("32768-01-01, as 1968-01-01, a Monday") << QDate(32768, 1, 1) << "今天是：32768 年" << "星期1";
+        QTest::newRow("10000-03-01, as 2000-03-01, a Wednesday") << QDate(10000, 3, 1) << "今天是：10000 年" << "星期3";
+    }
+    void yearsBeyondFourDigits() {
+        QFETCH(QDate, date);
+        QFETCH(QString, year);
+        QFETCH(QString, week);
+        setWallClock("+0");
+        const qint64 real = std::time(nullptr);
+        const qint64 target = QDateTime(date, QTime(12, 0, 0), Qt::UTC).toSecsSinceEpoch();
+        setWallClock(QByteArray::number(target - real).prepend(target >= real ? "+" : "").constData());
+        Harness h(mouthclock::program, forms::DateTime{}, 1, false);
+        forms::detail::services().clock = &forms::detail::systemClock();
+        h.start();
+        QCOMPARE(h.as<QLabel>("lblYear")->text(), year);
+        QCOMPARE(h.as<QLabel>("lblMonth")->text(), QString("%1 月").arg(date.month()));
+        QCOMPARE(h.as<QLabel>("LblWeek")->text(), week);
+        h.tick("Timer1");
+        QVERIFY2(timeLine(h).startsWith("现在的时间是：12:0"), qPrintable(timeLine(h)));
+        setWallClock("2029-08-05 09:00:00");
     }
 
     void cadenceKeepsAcrossJumpBack() {

@@ -1,5 +1,6 @@
 // The user's locale as the environment gives it (LC_ALL), through mouthclock's real form:
-// sensible, stable texts, and a quiet fallback for a locale that is not installed.
+// sensible, stable texts, and a quiet fallback for a locale that is not installed. And the time
+// of day in every locale Qt knows: hours, minutes, seconds and the day period, nothing else.
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -8,6 +9,24 @@
 #include "program.h"
 
 using forms::testing::Harness;
+
+namespace {
+
+QString timeText(int h, int m, int s) { return QString::fromStdString(forms::textOf(forms::TimeOfDay{h, m, s})); }
+
+// What a locale's own long time format may add around the numbers: its quoted words and its
+// letters that are not Qt's fields (Qt's fields are unquoted ASCII letters).
+QString literalLetters(const QString& format) {
+    QString out;
+    bool quoted = false;
+    for (QChar ch : format) {
+        if (ch == u'\'') quoted = !quoted;
+        else if (ch.isLetter() && (quoted || ch.unicode() >= 0x80)) out += ch;
+    }
+    return out;
+}
+
+}  // namespace
 
 class LocaleTest : public QObject {
     Q_OBJECT
@@ -22,7 +41,42 @@ private slots:
         h.tickSecond("Timer1");
         QCOMPARE(h.as<QLabel>("lblTime")->text(), "现在的时间是：" + time);
         h.tickSecond("Timer1");
-        QVERIFY(h.as<QLabel>("lblTime")->text().endsWith(QString(time).replace("07", "08")));
+        QString next = time;  // the seconds' last digit, 7 in the locale's own digits, one on
+        qsizetype last = next.size() - 1;
+        while (last > 0 && !next[last].isDigit()) --last;
+        next[last] = QChar(next[last].unicode() + 1);
+        QCOMPARE(h.as<QLabel>("lblTime")->text(), "现在的时间是：" + next);
+    }
+
+    void everyLocaleShowsOnlyTheTime() {
+        static const QRegularExpression brackets(QStringLiteral("[\\p{Ps}\\p{Pe}]"));
+        int locales = 0;
+        for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            ++locales;
+            forms::detail::setTextLocale(l);
+            const QString am = timeText(8, 30, 1), pm = timeText(20, 30, 1);
+            const QString what = l.name() + " (" + l.timeFormat(QLocale::LongFormat) + "): " + am + " / " + pm;
+            // The minutes and seconds in the locale's digits, the hour one way or the other.
+            QVERIFY2(am.contains(l.toString(30)) && (am.contains(l.toString(1)) || am.contains(l.zeroDigit() + l.toString(1))), qPrintable(what));
+            QVERIFY2(am.contains(l.toString(8)) && (pm.contains(l.toString(20)) || pm.contains(l.toString(8))), qPrintable(what));
+            QVERIFY2(!am.contains(brackets) && !pm.contains(brackets), qPrintable(what));
+            // The day period where the locale's formats have one, and then it tells the two apart.
+            const QString formats = l.timeFormat(QLocale::LongFormat) + l.timeFormat(QLocale::ShortFormat);
+            static const QRegularExpression period(QStringLiteral("^(?:[^']|'[^']*')*[aAB]"));
+            if (period.match(formats).hasMatch()) {
+                QVERIFY2(am.contains(l.amText(), Qt::CaseInsensitive), qPrintable(what));
+                QVERIFY2(pm.contains(l.pmText(), Qt::CaseInsensitive), qPrintable(what));
+            }
+            // Nothing else: no letter but the day period's and the format's own words (no zone
+            // name, no field letter printed as it is).
+            QString rest = am + pm;
+            rest.remove(l.amText(), Qt::CaseInsensitive).remove(l.pmText(), Qt::CaseInsensitive);
+            const QString allowed = literalLetters(l.timeFormat(QLocale::LongFormat));
+            for (QChar ch : rest)
+                QVERIFY2(!ch.isLetter() || allowed.contains(ch), qPrintable(what + " has " + ch));
+        }
+        QVERIFY2(locales > 300, qPrintable(QString::number(locales)));
+        forms::detail::setTextLocale(QLocale::system());
     }
 };
 
