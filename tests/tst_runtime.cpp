@@ -306,7 +306,10 @@ private slots:
         static Form* f;
         Form form1{"Form1"};
         f = &form1;
-        const Binding b[] = {{"Timer1", Event::Timer, [] { f->pSet(3750, 2250, Rgb{255, 0, 0}); ++g_ticks; }}};
+        const Binding b[] = {{"Timer1", Event::Timer, [] {
+                                  f->pSet(3750, 2250, Rgb{255, 0, 0});
+                                  ++g_ticks;
+                              }}};
         Harness h(Program{"t", kLayout, b});
         QWidget* w = h.window();
         w->hide();  // so that Qt keeps no backing store of the window's own size
@@ -315,7 +318,9 @@ private slots:
         QCOMPARE(w->size(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const QSize screen = w->screen()->size();
         const bool fits = qint64(screen.width()) * screen.height() < (qint64(1) << 36);
-        if (!fits) QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no memory for a drawing layer of .*; drawing is skipped"));
+        if (!fits)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression("no memory for a drawing layer of .*; drawing is skipped"));
         for (int i = 0; i < 3; ++i) h.tick("Timer1");
         QCOMPARE(g_ticks, 3);
         QVERIFY(!h.ended());

@@ -79,7 +79,8 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
     static bool saidNoHan = false;
     if (!hanFace) {
         if (!saidNoHan)
-            std::fprintf(stderr, "%s: no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk\n",
+            std::fprintf(stderr,
+                         "%s: no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk\n",
                          program);
         saidNoHan = true;
         return;
@@ -94,8 +95,10 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         if (found) continue;
         const QString used = QFontInfo(storedFont(c.font)).family();
         const QList<QFontDatabase::WritingSystem> covers = QFontDatabase::writingSystems(used);
-        if (!used.isEmpty() && (covers.contains(QFontDatabase::SimplifiedChinese) || covers.contains(QFontDatabase::TraditionalChinese)))
-            std::fprintf(stderr, "%s: font %s is not installed; using %s\n", program, c.font.face, used.toUtf8().constData());
+        if (!used.isEmpty() &&
+            (covers.contains(QFontDatabase::SimplifiedChinese) || covers.contains(QFontDatabase::TraditionalChinese)))
+            std::fprintf(stderr, "%s: font %s is not installed; using %s\n", program, c.font.face,
+                         used.toUtf8().constData());
         else
             std::fprintf(stderr, "%s: font %s is not installed; Chinese text takes another installed face\n", program,
                          c.font.face);

@@ -80,8 +80,7 @@ void startupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fprintf(stderr, "%s: cannot open display %s\n", g_program,
                      envSet("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
     else
-        std::fprintf(stderr, "%s: cannot start the window system platform \"%s\"\n", g_program,
-                     platform.constData());
+        std::fprintf(stderr, "%s: cannot start the window system platform \"%s\"\n", g_program, platform.constData());
     std::fflush(stderr);
     ::_exit(1);
 }
@@ -171,8 +170,8 @@ void prepareEnvironment() {
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
         struct stat st {};
         const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-        const bool userBus = !runtimeDir.isEmpty() && ::stat((runtimeDir + "/bus").constData(), &st) == 0 &&
-                             S_ISSOCK(st.st_mode);
+        const bool userBus =
+            !runtimeDir.isEmpty() && ::stat((runtimeDir + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);
         if (!userBus) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
 }

@@ -56,17 +56,19 @@ QString timeOfDayFormat(const QString& format) {
         }
         i += n - 1;
         switch (ch.unicode()) {
-            case 'h': case 'H': case 'm': case 's': case 'a': case 'A':
-                out += run;
-                break;
-            case 'B': case 'b':
-                out += QStringLiteral("Ap");
-                break;
-            default:
-                out += zone;  // the zone, or a field that is not part of a time of day
+            case 'h':
+            case 'H':
+            case 'm':
+            case 's':
+            case 'a':
+            case 'A': out += run; break;
+            case 'B':
+            case 'b': out += QStringLiteral("Ap"); break;
+            default: out += zone;  // the zone, or a field that is not part of a time of day
         }
     }
-    static const QRegularExpression bracketed(QStringLiteral("\\s*[\\(\\[\\x{FF08}]\\s*\\x{E000}\\s*[\\)\\]\\x{FF09}]"));
+    static const QRegularExpression bracketed(
+        QStringLiteral("\\s*[\\(\\[\\x{FF08}]\\s*\\x{E000}\\s*[\\)\\]\\x{FF09}]"));
     static const QRegularExpression before(QStringLiteral("[,\\x{060C}]?\\s*\\x{E000}"));
     static const QRegularExpression after(QStringLiteral("\\x{E000}\\s*"));
     out.remove(bracketed).remove(before).remove(after);

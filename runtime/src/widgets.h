@@ -69,7 +69,7 @@ private:
     QImage marks_;  // what PSet and Circle drew since the last repaint by the window system
     std::optional<QPainter> painter_;
     QRect dirty_;
-    bool resized_ = false;  // the next exposure is the resize's own
+    bool resized_ = false;      // the next exposure is the resize's own
     bool marksFailed_ = false;  // no layer could be had at this size
     bool marksWarned_ = false;
     ClickTracker tracker_;

@@ -99,9 +99,12 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("week");
-        QTest::newRow("33715-08-05, as 2115-08-05, a Monday") << QDate(33715, 8, 5) << "今天是：33715 年" << "星期1";
-        QTest::newRow("32768-01-01, as 1968-01-01, a Monday") << QDate(32768, 1, 1) << "今天是：32768 年" << "星期1";
-        QTest::newRow("10000-03-01, as 2000-03-01, a Wednesday") << QDate(10000, 3, 1) << "今天是：10000 年" << "星期3";
+        QTest::newRow("33715-08-05, as 2115-08-05, a Monday") << QDate(33715, 8, 5) << "今天是：33715 年"
+                                                              << "星期1";
+        QTest::newRow("32768-01-01, as 1968-01-01, a Monday") << QDate(32768, 1, 1) << "今天是：32768 年"
+                                                              << "星期1";
+        QTest::newRow("10000-03-01, as 2000-03-01, a Wednesday") << QDate(10000, 3, 1) << "今天是：10000 年"
+                                                                 << "星期3";
     }
     void yearsBeyondFourDigits() {
         QFETCH(QDate, date);

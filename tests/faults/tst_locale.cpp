@@ -20,8 +20,10 @@ QString literalLetters(const QString& format) {
     QString out;
     bool quoted = false;
     for (QChar ch : format) {
-        if (ch == u'\'') quoted = !quoted;
-        else if (ch.isLetter() && (quoted || ch.unicode() >= 0x80)) out += ch;
+        if (ch == u'\'')
+            quoted = !quoted;
+        else if (ch.isLetter() && (quoted || ch.unicode() >= 0x80))
+            out += ch;
     }
     return out;
 }
@@ -51,14 +53,18 @@ private slots:
     void everyLocaleShowsOnlyTheTime() {
         static const QRegularExpression brackets(QStringLiteral("[\\p{Ps}\\p{Pe}]"));
         int locales = 0;
-        for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        for (const QLocale& l :
+             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
             ++locales;
             forms::detail::setTextLocale(l);
             const QString am = timeText(8, 30, 1), pm = timeText(20, 30, 1);
             const QString what = l.name() + " (" + l.timeFormat(QLocale::LongFormat) + "): " + am + " / " + pm;
             // The minutes and seconds in the locale's digits, the hour one way or the other.
-            QVERIFY2(am.contains(l.toString(30)) && (am.contains(l.toString(1)) || am.contains(l.zeroDigit() + l.toString(1))), qPrintable(what));
-            QVERIFY2(am.contains(l.toString(8)) && (pm.contains(l.toString(20)) || pm.contains(l.toString(8))), qPrintable(what));
+            QVERIFY2(am.contains(l.toString(30)) &&
+                         (am.contains(l.toString(1)) || am.contains(l.zeroDigit() + l.toString(1))),
+                     qPrintable(what));
+            QVERIFY2(am.contains(l.toString(8)) && (pm.contains(l.toString(20)) || pm.contains(l.toString(8))),
+                     qPrintable(what));
             QVERIFY2(!am.contains(brackets) && !pm.contains(brackets), qPrintable(what));
             // The day period where the locale's formats have one, and then it tells the two apart.
             const QString formats = l.timeFormat(QLocale::LongFormat) + l.timeFormat(QLocale::ShortFormat);
@@ -72,8 +78,7 @@ private slots:
             QString rest = am + pm;
             rest.remove(l.amText(), Qt::CaseInsensitive).remove(l.pmText(), Qt::CaseInsensitive);
             const QString allowed = literalLetters(l.timeFormat(QLocale::LongFormat));
-            for (QChar ch : rest)
-                QVERIFY2(!ch.isLetter() || allowed.contains(ch), qPrintable(what + " has " + ch));
+            for (QChar ch : rest) QVERIFY2(!ch.isLetter() || allowed.contains(ch), qPrintable(what + " has " + ch));
         }
         QVERIFY2(locales > 300, qPrintable(QString::number(locales)));
         forms::detail::setTextLocale(QLocale::system());
