@@ -6,7 +6,7 @@
 # holds; keeps every raw figure under BUILD/bench-results.
 #
 # usage: bench/run.sh BUILD_DIR [--quick]
-#   full:    start-up and memory from 10 rounds of launches, then 2 rounds of 2-minute tick runs
+#   full:    start-up and memory from 10 rounds of launches, then 2 rounds of 3-minute tick runs
 #   --quick: the same figures from seconds of running, as a smoke run
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -23,7 +23,7 @@ done
 if [ "$quick" = 1 ]; then
   launch_rounds=2; tick_rounds=1; mem_at=3; cpu_window=5; tick_seconds=10
 else
-  launch_rounds=10; tick_rounds=2; mem_at=10; cpu_window=60; tick_seconds=120
+  launch_rounds=10; tick_rounds=2; mem_at=10; cpu_window=60; tick_seconds=180
 fi
 
 # Measured against the baseline: the runtime's clocks. Shown beside them: xclock.
