@@ -139,8 +139,7 @@ QList<QImage> readIconImages(const QByteArray& data) {
         const qsizetype entry = 6 + 16 * qsizetype(i);
         const qsizetype size = u32(entry + 8), at = u32(entry + 12);
         if (at <= 0 || size <= 0 || at + size > data.size()) return {};
-        const QByteArray::size_type n = size;
-        const QImage img = data.mid(at, 8).startsWith("\x89PNG") ? readImage(data.mid(at, n)) : decodeIconBitmap(data, at, size);
+        const QImage img = data.mid(at, 8).startsWith("\x89PNG") ? readImage(data.mid(at, size)) : decodeIconBitmap(data, at, size);
         if (img.isNull()) return {};
         images.append(img);
     }
