@@ -137,6 +137,26 @@ TaskTotals taskTotals(pid_t pid) {
     return t;
 }
 
+// Proportional set size and resident size from smaps_rollup (kB): shared pages count in part.
+std::map<std::string, long> smapsRollup(pid_t pid) {
+    return statusFields("/proc/" + std::to_string(pid) + "/smaps_rollup");
+}
+
+// The Qt plugins the process has mapped, as "kind/file" (imageformats/libqgif.so), sorted.
+std::vector<std::string> mappedPlugins(pid_t pid) {
+    std::vector<std::string> found;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    const std::string marker = "/plugins/";
+    for (std::string line; std::getline(maps, line);) {
+        const auto at = line.find(marker);
+        if (at == std::string::npos) continue;
+        std::string plugin = line.substr(at + marker.size());
+        if (std::find(found.begin(), found.end(), plugin) == found.end()) found.push_back(plugin);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // ---- X -------------------------------------------------------------------------------------
 
 int ignoreErrors(Display*, XErrorEvent*) { return 0; }  // windows come and go under us
@@ -282,6 +302,11 @@ int main(int argc, char** argv) {
                          "mem_at_s %g\nrss_kb %ld\nhwm_kb %ld\nrss_anon_kb %ld\nrss_file_kb %ld\nrss_shmem_kb %ld\n",
                          opt.memAt, st["VmRSS"], st["VmHWM"], st["RssAnon"], st["RssFile"], st["RssShmem"]);
             std::fprintf(out, "threads %ld\n", st["Threads"]);
+            auto rollup = smapsRollup(pid);
+            std::fprintf(out, "pss_kb %ld\npss_anon_kb %ld\n", rollup["Pss"], rollup["Pss_Anon"]);
+            const auto plugins = mappedPlugins(pid);
+            std::fprintf(out, "plugins_mapped %zu\n", plugins.size());
+            for (const auto& p : plugins) std::fprintf(out, "plugin %s\n", p.c_str());
         }
         if (now >= cpuDue) {
             const TaskTotals t = taskTotals(pid);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The benchmarks: mouthclock built on the forms runtime against the same window written directly
-# in Qt, run in turn (A B A B) on one private X server and measured from outside; then burstpane's
-# own benchmark. Prints the table and the ratios; keeps every raw figure under BUILD/bench-results.
+# The benchmarks: the clocks built on the forms runtime (mouthclock, tickboard, panelclock) against
+# the same window written directly in Qt (the baseline) and the classic X clock (xclock), run in
+# turn (A B C D E, A B C D E, ...) on one private X server and measured from outside; then
+# burstpane's own benchmark. Prints the figures, the ratios to the baseline and whether each goal
+# holds; keeps every raw figure under BUILD/bench-results.
 #
 # usage: bench/run.sh BUILD_DIR [--quick]
-#   full:    start-up and memory from 10 rounds of launches, then 2 rounds of 10-minute tick runs
+#   full:    start-up and memory from 10 rounds of launches, then 2 rounds of 3-minute tick runs
 #   --quick: the same figures from seconds of running, as a smoke run
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -19,18 +21,26 @@ for arg in "$@"; do
 done
 
 if [ "$quick" = 1 ]; then
-  launch_rounds=3; tick_rounds=1; mem_at=5; cpu_window=10; tick_seconds=30
+  launch_rounds=2; tick_rounds=1; mem_at=3; cpu_window=5; tick_seconds=10
 else
-  launch_rounds=10; tick_rounds=2; mem_at=10; cpu_window=60; tick_seconds=600
+  launch_rounds=10; tick_rounds=2; mem_at=10; cpu_window=60; tick_seconds=180
 fi
 
-runtime_bin="$build/mouthclock/mouthclock"
-baseline_bin="$build/bench/baseline/baseline_mouthclock"
+# Measured against the baseline: the runtime's clocks. Shown beside them: xclock.
+programs=(mouthclock tickboard panelclock)
+declare -A cmd=(
+  [baseline]="$build/bench/baseline/baseline_mouthclock"
+  [xclock]="$(command -v xclock || echo /usr/bin/xclock) -digital -update 1"
+)
+for p in "${programs[@]}"; do cmd[$p]="$build/$p/$p"; done
+order=(baseline xclock "${programs[@]}")
 probe="$build/bench/bench_probe"
 table="$build/bench/bench_table"
-for f in "$runtime_bin" "$baseline_bin" "$table"; do
-  [ -x "$f" ] || { echo "bench/run.sh: $f is not built" >&2; exit 1; }
+for name in "${order[@]}"; do
+  f="${cmd[$name]%% *}"
+  [ -x "$f" ] || { echo "bench/run.sh: $f is not built or installed (xclock: Debian package x11-apps)" >&2; exit 1; }
 done
+[ -x "$table" ] || { echo "bench/run.sh: $table is not built" >&2; exit 1; }
 [ -x "$probe" ] || { echo "bench/run.sh: $probe is not built (it needs libxdamage-dev)" >&2; exit 1; }
 
 # The same text conventions as the tests, so both windows show the same captions.
@@ -50,60 +60,68 @@ sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp
   /etc/fonts/fonts.conf >"$tmp/fonts.conf"
 export FONTCONFIG_FILE="$tmp/fonts.conf"
 
-declare -A bin=([mouthclock]="$runtime_bin" [baseline]="$baseline_bin")
-
 # probe PHASE NAME ROUND [bench_probe options]: one launch, measured, then ended with SIGTERM.
 probe() {
   local phase="$1" name="$2" round="$3"; shift 3
   local base="$results/$phase-$name-$round"
-  "$probe" --out "$base.txt" "$@" -- "${bin[$name]}" 2>"$base.err" \
+  # shellcheck disable=SC2086  # the command line is the program and its arguments
+  "$probe" --out "$base.txt" "$@" -- ${cmd[$name]} 2>"$base.err" \
     || { echo "bench/run.sh: $phase run $round of $name failed:" >&2; cat "$base.txt" "$base.err" >&2; exit 1; }
   sleep 1  # let the server and the window manager settle between launches
 }
 
+started="$(date +%s)"
 load_before="$(cut -d' ' -f1-3 /proc/loadavg)"
 echo "benchmarks: $([ "$quick" = 1 ] && echo quick || echo full) mode, results in $results"
 
 # Warm the page cache and the font caches once for each, so no launch pays the first-ever cost.
-for name in mouthclock baseline; do probe warmup "$name" 0 --duration 3 --mem-at 2 --cpu-from 1e9; done
+for name in "${order[@]}"; do probe warmup "$name" 0 --duration 3 --mem-at 2 --cpu-from 1e9; done
 rm -f "$results"/warmup-*
 
-echo "start-up and memory: $launch_rounds rounds of A B, ${mem_at} s each"
+echo "start-up and memory: $launch_rounds rounds of ${order[*]}, ${mem_at} s each"
 for round in $(seq "$launch_rounds"); do
-  for name in mouthclock baseline; do
+  for name in "${order[@]}"; do
     shot=(); [ "$round" = 1 ] && shot=(--shot "$results/launch-$name-1.ppm")
     probe launch "$name" "$round" --duration "$mem_at.5" --mem-at "$mem_at" --cpu-from 1e9 "${shot[@]}"
   done
 done
 
-echo "ticking: $tick_rounds rounds of A B, $tick_seconds s each (CPU in ${cpu_window}-s windows)"
+echo "ticking: $tick_rounds rounds of ${order[*]}, $tick_seconds s each (CPU in ${cpu_window}-s windows)"
 for round in $(seq "$tick_rounds"); do
-  for name in mouthclock baseline; do
+  for name in "${order[@]}"; do
     probe ticks "$name" "$round" --duration "$((mem_at + tick_seconds + 1))" --mem-at "$mem_at" \
       --cpu-from "$mem_at" --cpu-window "$cpu_window" --ticks "$results/ticks-$name-$round.ticks"
   done
 done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
-echo
-echo "mouthclock (forms runtime) against baseline (the same window in bare Qt)"
-echo "machine: $(nproc) CPUs, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1); load average $load_before before, $load_after after"
-echo "Qt $(dpkg-query -W -f='${Version}' libqt6widgets6 2>/dev/null || echo '?'); Xvfb :${DISPLAY#:} 1024x768x24 with openbox; LC_ALL=$LC_ALL TZ=$TZ"
-echo
-"$table" "$results" mouthclock baseline | tee "$results/table.txt"
+{
+  echo
+  echo "${programs[*]} (forms runtime) against baseline (mouthclock's window in bare Qt), xclock beside them"
+  echo "machine: $(nproc) CPUs, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1); load average $load_before before, $load_after after"
+  echo "Qt $(dpkg-query -W -f='${Version}' libqt6widgets6 2>/dev/null || echo '?'); x11-apps $(dpkg-query -W -f='${Version}' x11-apps 2>/dev/null || echo '?'); Xvfb :${DISPLAY#:} 1024x768x24 with openbox; LC_ALL=$LC_ALL TZ=$TZ"
+  echo "$launch_rounds launches of each (memory read $mem_at s after exec), $tick_rounds tick runs of $tick_seconds s (CPU and wake-ups in ${cpu_window}-s windows)"
+  echo
+} | tee "$results/table.txt"
+"$table" "$results" baseline xclock "${programs[@]}" | tee -a "$results/table.txt"
 
 # The comparison is only fair if both draw the same picture: compare their first frames.
 differ="$(compare -metric AE "$results/launch-mouthclock-1.ppm" "$results/launch-baseline-1.ppm" null: 2>&1 || true)"
 echo "first frames, mouthclock against baseline: $differ pixels differ" | tee -a "$results/table.txt"
-for f in "$results"/*.err; do
-  if [ -s "$f" ]; then echo "stderr of $(basename "$f" .err):"; sed 's/^/  /' "$f"; fi
+# What the programs wrote on stderr, each line once with the number of runs that wrote it.
+for name in "${order[@]}"; do
+  if cat "$results"/*-"$name"-*.err 2>/dev/null | grep -q .; then
+    echo "stderr of $name:"
+    cat "$results"/*-"$name"-*.err | sort | uniq -c | sed 's/^ */  /'
+  fi
 done
 grep -l '^late_damage' "$results"/*.txt 2>/dev/null | sed 's/^/warning: first paint may have been missed: /' || true
+echo "measuring took $(( $(date +%s) - started )) s" | tee -a "$results/table.txt"
 
 # burstpane measures itself (bench/burstpane/, its own README): its figures follow the table.
 echo
 if [ -f "$here/burstpane/run.sh" ]; then
-  echo "burstpane (bench/burstpane/run.sh: one tick at the largest burst, memory over a long run of bursts):"
+  echo "burstpane (bench/burstpane/run.sh: one tick at the largest burst, a repaint after resizing, memory over a long run of bursts):"
   bash "$here/burstpane/run.sh" "$build" "$@" 2>&1 | tee "$results/burstpane.txt" \
     || echo "burstpane: its benchmark did not finish (status ${PIPESTATUS[0]})"
 else

@@ -1,7 +1,10 @@
-// bench_table: turns bench_probe's result files into the table of medians, min–max, ratios of
-// the runtime program over the baseline, and whether each target holds.
+// bench_table: turns bench_probe's result files into tables: each figure's median and min–max for
+// every program, the ratios of the programs over the baseline, whether each goal holds, and the
+// tick accuracy of the programs that beep.
 //
-// usage: bench_table DIR A B   (reads DIR/<phase>-<A|B>-<round>.txt; A is measured against B)
+// usage: bench_table DIR BASELINE REFERENCE PROGRAM...
+//   reads DIR/<phase>-<name>-<round>.txt; each PROGRAM is measured against BASELINE, and REFERENCE
+//   (another implementation of the same clock) is shown beside them for comparison.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +25,7 @@ namespace {
 struct Run {
     std::string phase;
     std::multimap<std::string, std::vector<double>> lines;
+    std::multimap<std::string, std::string> words;  // the rest of each line as text
 
     std::optional<double> get(const std::string& key) const {
         auto it = lines.find(key);
@@ -45,7 +49,11 @@ Run readRun(const fs::path& path, std::string phase) {
         std::string key;
         s >> key;
         std::vector<double> values;
-        std::string word;
+        std::string word, rest;
+        std::getline(s >> std::ws, rest);
+        r.words.emplace(key, rest);
+        s.clear();
+        s.str(rest);
         while (s >> word) {
             try {
                 values.push_back(std::stod(word));
@@ -111,109 +119,22 @@ std::vector<double> rssGrowth(const Run& r) {
     return {samples.back()[1] - samples[1][1]};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_table DIR A B\n");
-        return 2;
+// The Qt plugins a run had mapped ("imageformats/libqgif.so" becomes "gif" under its kind).
+std::vector<std::string> plugins(const Run& r, const std::string& kind) {
+    std::vector<std::string> names;
+    auto [b, e] = r.words.equal_range("plugin");
+    for (auto it = b; it != e; ++it) {
+        const std::string& p = it->second;
+        if (p.rfind(kind + "/", 0) != 0) continue;
+        std::string name = p.substr(kind.size() + 1);
+        if (name.rfind("libq", 0) == 0) name = name.substr(4);
+        if (const auto dot = name.find(".so"); dot != std::string::npos) name = name.substr(0, dot);
+        names.push_back(name);
     }
-    const fs::path dir = argv[1];
-    const std::string a = argv[2], b = argv[3];
-    std::map<std::string, std::vector<Run>> runs;  // by program
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".txt") continue;
-        const auto first = name.find('-'), last = name.rfind('-');
-        if (first == std::string::npos || first == last) continue;
-        const std::string program = name.substr(first + 1, last - first - 1);
-        runs[program].push_back(readRun(entry.path(), name.substr(0, first)));
-    }
-    if (runs[a].empty() || runs[b].empty()) {
-        std::fprintf(stderr, "bench_table: no runs of %s or %s in %s\n", a.c_str(), b.c_str(), dir.c_str());
-        return 2;
-    }
+    return names;
+}
 
-    auto gather = [&](const std::string& program, const Extract& f, bool ticksOnly) {
-        std::vector<double> v;
-        for (const Run& r : runs[program])
-            if (!ticksOnly || r.phase == "ticks")
-                for (double x : f(r)) v.push_back(x);
-        return v;
-    };
-
-    enum class Target { Ratio, AbsBelow, Zero, None };
-    struct Row {
-        std::string label;
-        Extract f;
-        bool ticksOnly;
-        int decimals;
-        Target target;
-        double limit;
-    };
-    // cpu_window lines: window seconds, CPU ms, voluntary and involuntary switches; per 60 s.
-    auto perMinute = [](std::size_t i) { return [i](const std::vector<double>& l) { return l[i] * 60 / l[0]; }; };
-    auto switches = [](const std::vector<double>& l) { return (l[2] + l[3]) * 60 / l[0]; };
-    const std::vector<Row> rows{
-        {"start-up: exec to first painted frame (ms)", key("startup_ms"), false, 1, Target::Ratio, 1.15},
-        {"  of which exec to window mapped (ms)", key("map_ms"), false, 1, Target::None, 0},
-        {"resident memory after 10 s (kB)", key("rss_kb"), false, 0, Target::Ratio, 1.15},
-        {"resident memory, peak (kB)", key("hwm_end_kb"), false, 0, Target::Ratio, 1.15},
-        {"  of which anonymous, after 10 s (kB)", key("rss_anon_kb"), false, 0, Target::None, 0},
-        {"CPU time per 60 s of ticking (ms)", column("cpu_window", 3, perMinute(1)), true, 2, Target::Ratio, 1.2},
-        {"wake-ups (voluntary context switches) per 60 s", column("cpu_window", 3, perMinute(2)), true, 0,
-         Target::Ratio, 1.2},
-        {"  all context switches per 60 s", column("cpu_window", 3, switches), true, 0, Target::None, 0},
-        {"ticks heard", key("ticks"), true, 0, Target::None, 0},
-        {"ticks missed", key("ticks_missed"), true, 0, Target::Zero, 0},
-        {"ticks bunched (two in one slot)", key("ticks_bunched"), true, 0, Target::Zero, 0},
-        {"drift over the run, fitted (ms)", key("drift_fit_ms"), true, 3, Target::AbsBelow, 1},
-        {"drift of the last ticks (ms)", key("drift_end_ms"), true, 3, Target::AbsBelow, 5},
-        {"jitter p50 (ms)", key("jitter_p50_ms"), true, 3, Target::None, 0},
-        {"jitter p99 (ms)", key("jitter_p99_ms"), true, 3, Target::AbsBelow, 5},
-        {"jitter max (ms)", key("jitter_max_ms"), true, 3, Target::None, 0},
-        {"tick to painted frame, p50 (ms)", key("paint_latency_p50_ms"), true, 3, Target::None, 0},
-        {"displayed seconds skipped", key("seconds_skipped"), true, 0, Target::Zero, 0},
-        {"displayed seconds shown twice", key("seconds_twice"), true, 0, Target::Zero, 0},
-        {"  ticks within 3 ms after a second began", key("seconds_ambiguous"), true, 0, Target::None, 0},
-        {"  estimates the pixels contradict", key("seconds_inconsistent"), true, 0, Target::Zero, 0},
-        {"resident memory growth over the run (kB)", rssGrowth, true, 0, Target::AbsBelow, 100},
-    };
-
-    std::vector<std::vector<std::string>> cells{
-        {"figure", a + " median [min–max]", b + " median [min–max]", a + "/" + b, "target", "holds"}};
-    int misses = 0;
-    for (const Row& row : rows) {
-        const auto va = gather(a, row.f, row.ticksOnly), vb = gather(b, row.f, row.ticksOnly);
-        if (va.empty() && vb.empty()) continue;
-        std::string ratio = "—", target = "—", holds = "";
-        if (!va.empty() && !vb.empty() && median(vb) != 0) ratio = fmt(median(va) / median(vb), 3);
-        std::optional<bool> ok;
-        switch (row.target) {
-            case Target::Ratio:
-                target = "ratio ≤ " + fmt(row.limit, 2);
-                if (ratio != "—") ok = median(va) / median(vb) <= row.limit;
-                break;
-            case Target::AbsBelow: {
-                target = "|" + a + "| < " + fmt(row.limit, 0) + " every run";
-                if (!va.empty()) {
-                    double worst = 0;
-                    for (double v : va) worst = std::max(worst, std::fabs(v));
-                    ok = worst < row.limit;
-                }
-                break;
-            }
-            case Target::Zero:
-                target = a + " 0 every run";
-                if (!va.empty()) ok = std::all_of(va.begin(), va.end(), [](double v) { return v == 0; });
-                break;
-            case Target::None: break;
-        }
-        if (ok) holds = *ok ? "yes" : "NO";
-        if (ok && !*ok) ++misses;
-        cells.push_back({row.label, summary(va, row.decimals), summary(vb, row.decimals), ratio, target, holds});
-    }
-
+void printTable(const std::vector<std::vector<std::string>>& cells) {
     std::vector<std::size_t> width(cells[0].size(), 0);
     for (const auto& r : cells)
         for (std::size_t i = 0; i < r.size(); ++i) width[i] = std::max(width[i], columns(r[i]));
@@ -224,7 +145,254 @@ int main(int argc, char** argv) {
         std::printf("%s\n", line.c_str());
         if (k == 0) std::printf("%s\n", std::string(columns(line), '-').c_str());
     }
-    std::printf("\nruns: %zu of %s, %zu of %s; targets missed: %d\n", runs[a].size(), a.c_str(), runs[b].size(),
-                b.c_str(), misses);
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: bench_table DIR BASELINE REFERENCE PROGRAM...\n");
+        return 2;
+    }
+    const fs::path dir = argv[1];
+    const std::string baseline = argv[2], reference = argv[3];
+    const std::vector<std::string> programs(argv + 4, argv + argc);
+    std::vector<std::string> shown{reference, baseline}, compared{reference};
+    shown.insert(shown.end(), programs.begin(), programs.end());
+    compared.insert(compared.end(), programs.begin(), programs.end());
+
+    std::map<std::string, std::vector<Run>> runs;  // by program
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".txt") continue;
+        const auto first = name.find('-'), last = name.rfind('-');
+        if (first == std::string::npos || first == last) continue;
+        const std::string program = name.substr(first + 1, last - first - 1);
+        runs[program].push_back(readRun(entry.path(), name.substr(0, first)));
+    }
+    for (const auto& p : shown)
+        if (runs[p].empty()) {
+            std::fprintf(stderr, "bench_table: no runs of %s in %s\n", p.c_str(), dir.c_str());
+            return 2;
+        }
+
+    auto gather = [&](const std::string& program, const Extract& f, bool ticksOnly) {
+        std::vector<double> v;
+        for (const Run& r : runs[program])
+            if (!ticksOnly || r.phase == "ticks")
+                for (double x : f(r)) v.push_back(x);
+        return v;
+    };
+
+    // cpu_window lines: window seconds, CPU ms, voluntary and involuntary switches.
+    auto perMinute = [](const std::vector<double>& l) { return l[1] * 60 / l[0]; };
+    auto wakeups = [](const std::vector<double>& l) { return l[2] / l[0]; };
+    auto switches = [](const std::vector<double>& l) { return (l[2] + l[3]) / l[0]; };
+    auto mb = [](const std::string& k) {
+        return [k](const Run& r) {
+            auto v = r.get(k);
+            return v ? std::vector<double>{*v / 1024} : std::vector<double>{};
+        };
+    };
+    // Memory is read this many seconds after exec (10 s in the full mode).
+    std::string memAt = "?";
+    for (const Run& r : runs[baseline])
+        if (auto v = r.get("mem_at_s")) memAt = fmt(*v, 0);
+    struct Figure {
+        std::string label;
+        Extract f;
+        bool ticksOnly;
+        int decimals;
+    };
+    const Figure wake{"wake-ups per second while ticking", column("cpu_window", 3, wakeups), true, 2};
+    const Figure cpu{"CPU per 60 s of ticking (ms)", column("cpu_window", 3, perMinute), true, 1};
+    const Figure start{"exec → first painted frame (ms)", key("startup_ms"), false, 1};
+    const Figure rss{"RSS " + memAt + " s after exec (MB)", mb("rss_kb"), false, 1};
+    const Figure pss{"PSS " + memAt + " s after exec (MB)", mb("pss_kb"), false, 1};
+    const std::vector<Figure> figures{
+        wake,
+        {"  all context switches per second", column("cpu_window", 3, switches), true, 2},
+        cpu,
+        start,
+        {"  exec → window mapped (ms)", key("map_ms"), false, 1},
+        rss,
+        pss,
+        {"  anonymous RSS (MB)", mb("rss_anon_kb"), false, 1},
+        {"  anonymous PSS (MB)", mb("pss_anon_kb"), false, 1},
+        {"peak RSS over a ticking run (MB)", mb("hwm_end_kb"), true, 1},
+        {"threads", key("threads"), false, 0},
+    };
+    // Median of each figure; the medians are what the ratios and the goals compare.
+    auto med = [&](const std::string& p, const Figure& f) -> std::optional<double> {
+        const auto v = gather(p, f.f, f.ticksOnly);
+        if (v.empty()) return std::nullopt;
+        return median(v);
+    };
+    auto ratio = [&](const std::string& p, const Figure& f) -> std::optional<double> {
+        const auto a = med(p, f), b = med(baseline, f);
+        if (!a || !b || *b == 0) return std::nullopt;
+        return *a / *b;
+    };
+    // The image plugins every run had mapped 10 s after exec, pooled: "gif ico jpeg", or "none".
+    auto pluginCell = [&](const std::string& p) {
+        std::map<std::string, int> seen;
+        int measured = 0;
+        for (const Run& r : runs[p]) {
+            if (!r.get("plugins_mapped")) continue;
+            ++measured;
+            for (const auto& n : plugins(r, "imageformats")) ++seen[n];
+        }
+        if (!measured) return std::string("—");
+        std::string cell;
+        for (const auto& [n, count] : seen)
+            cell += (cell.empty() ? "" : " ") + n +
+                    (count == measured ? "" : "(" + std::to_string(count) + "/" + std::to_string(measured) + ")");
+        return cell.empty() ? std::string("none") : cell;
+    };
+
+    std::printf("Figures: median [min–max] over the runs\n\n");
+    {
+        std::vector<std::vector<std::string>> cells{{"figure"}};
+        for (const auto& p : shown) cells[0].push_back(p);
+        for (const Figure& f : figures) {
+            std::vector<std::string> row{f.label};
+            bool any = false;
+            for (const auto& p : shown) {
+                const auto v = gather(p, f.f, f.ticksOnly);
+                any |= !v.empty();
+                row.push_back(summary(v, f.decimals));
+            }
+            if (any) cells.push_back(row);
+        }
+        std::vector<std::string> row{"image plugins mapped " + memAt + " s after exec"};
+        for (const auto& p : shown) row.push_back(pluginCell(p));
+        cells.push_back(row);
+        printTable(cells);
+    }
+
+    std::printf("Ratios to %s, medians of this interleaved run\n\n", baseline.c_str());
+    {
+        std::vector<std::vector<std::string>> cells{{"figure"}};
+        for (const auto& p : compared) cells[0].push_back(p + "/" + baseline);
+        for (const Figure& f : figures) {
+            std::vector<std::string> row{f.label};
+            bool any = false;
+            for (const auto& p : compared) {
+                const auto r = ratio(p, f);
+                any |= bool(r);
+                row.push_back(r ? fmt(*r, 3) : "—");
+            }
+            if (any) cells.push_back(row);
+        }
+        printTable(cells);
+    }
+
+    std::printf("Goals, each for every program\n\n");
+    int met = 0, goals = 0;
+    {
+        std::vector<std::vector<std::string>> cells{{"goal"}};
+        for (const auto& p : programs) cells[0].push_back(p);
+        cells[0].push_back("met");
+        auto addGoal =
+            [&](const std::string& label,
+                const std::function<std::pair<std::string, std::optional<bool>>(const std::string&)>& judge) {
+                std::vector<std::string> row{label};
+                int ok = 0, judged = 0;
+                for (const auto& p : programs) {
+                    const auto [shownValue, holds] = judge(p);
+                    row.push_back(shownValue + (holds ? (*holds ? "  yes" : "  NO") : ""));
+                    if (holds) ++judged, ok += *holds;
+                }
+                const bool all = judged == int(programs.size()) && ok == judged;
+                row.push_back(all ? "yes" : "NO");
+                ++goals, met += all;
+                cells.push_back(row);
+            };
+        addGoal("wake-ups ≤ 1.05 per second while ticking", [&](const std::string& p) {
+            const auto v = med(p, wake);
+            return std::pair{v ? fmt(*v, 2) + "/s" : "—", v ? std::optional<bool>(*v <= 1.05) : std::nullopt};
+        });
+        auto ratioGoal = [&](const Figure& f, double limit) {
+            return [&, limit](const std::string& p) {
+                const auto r = ratio(p, f);
+                return std::pair{r ? fmt(*r, 3) + "×" : "—", r ? std::optional<bool>(*r <= limit) : std::nullopt};
+            };
+        };
+        addGoal("CPU per 60 s ≤ 0.6 × " + baseline, ratioGoal(cpu, 0.6));
+        addGoal("exec → first frame ≤ 0.85 × " + baseline, ratioGoal(start, 0.85));
+        addGoal("RSS ≤ " + baseline, ratioGoal(rss, 1.0));
+        addGoal("PSS ≤ " + baseline, ratioGoal(pss, 1.0));
+        // None of the programs reads a picture in a format that needs a plugin.
+        addGoal("no image plugin mapped (it uses none)", [&](const std::string& p) {
+            const std::string cell = pluginCell(p);
+            return std::pair{cell, cell == "—" ? std::nullopt : std::optional<bool>(cell == "none")};
+        });
+        printTable(cells);
+    }
+
+    // Tick accuracy of the programs whose ticks are heard (they beep): absolute targets, every run.
+    enum class Target { AbsBelow, Zero, None };
+    struct TickRow {
+        std::string label;
+        Extract f;
+        int decimals;
+        Target target;
+        double limit;
+    };
+    const std::vector<TickRow> tickRows{
+        {"ticks heard", key("ticks"), 0, Target::None, 0},
+        {"ticks missed", key("ticks_missed"), 0, Target::Zero, 0},
+        {"ticks bunched (two in one slot)", key("ticks_bunched"), 0, Target::Zero, 0},
+        {"drift over the run, fitted (ms)", key("drift_fit_ms"), 3, Target::AbsBelow, 1},
+        {"drift of the last ticks (ms)", key("drift_end_ms"), 3, Target::AbsBelow, 5},
+        {"jitter p50 (ms)", key("jitter_p50_ms"), 3, Target::None, 0},
+        {"jitter p99 (ms)", key("jitter_p99_ms"), 3, Target::AbsBelow, 5},
+        {"jitter max (ms)", key("jitter_max_ms"), 3, Target::None, 0},
+        {"tick to painted frame, p50 (ms)", key("paint_latency_p50_ms"), 3, Target::None, 0},
+        {"displayed seconds skipped", key("seconds_skipped"), 0, Target::Zero, 0},
+        {"displayed seconds shown twice", key("seconds_twice"), 0, Target::Zero, 0},
+        {"  ticks within 3 ms after a second began", key("seconds_ambiguous"), 0, Target::None, 0},
+        {"  estimates the pixels contradict", key("seconds_inconsistent"), 0, Target::Zero, 0},
+        {"resident memory growth over the run (kB)", rssGrowth, 0, Target::AbsBelow, 100},
+    };
+    std::vector<std::string> heard;  // programs with ticks, and the baseline beside them
+    for (const auto& p : programs)
+        if (!gather(p, key("ticks"), true).empty()) heard.push_back(p);
+    int tickMisses = 0;
+    if (!heard.empty()) {
+        std::printf("Ticks of the programs that beep (targets hold in every run of each)\n\n");
+        std::vector<std::vector<std::string>> cells{{"figure"}};
+        for (const auto& p : heard) cells[0].push_back(p);
+        cells[0].push_back(baseline);
+        cells[0].push_back("target");
+        cells[0].push_back("holds");
+        for (const TickRow& row : tickRows) {
+            std::vector<std::string> line{row.label};
+            std::optional<bool> all;
+            for (const auto& p : heard) {
+                const auto v = gather(p, row.f, true);
+                line.push_back(summary(v, row.decimals));
+                if (v.empty() || row.target == Target::None) continue;
+                const bool ok =
+                    row.target == Target::Zero
+                        ? std::all_of(v.begin(), v.end(), [](double x) { return x == 0; })
+                        : std::all_of(v.begin(), v.end(), [&](double x) { return std::fabs(x) < row.limit; });
+                all = all.value_or(true) && ok;
+            }
+            line.push_back(summary(gather(baseline, row.f, true), row.decimals));
+            line.push_back(row.target == Target::Zero       ? "0 every run"
+                           : row.target == Target::AbsBelow ? "|x| < " + fmt(row.limit, 0) + " every run"
+                                                            : "—");
+            line.push_back(all ? (*all ? "yes" : "NO") : "");
+            if (all && !*all) ++tickMisses;
+            cells.push_back(line);
+        }
+        printTable(cells);
+    }
+
+    std::printf("runs:");
+    for (const auto& p : shown) std::printf(" %zu of %s;", runs[p].size(), p.c_str());
+    std::printf(" goals met: %d of %d; tick targets missed: %d\n", met, goals, tickMisses);
     return 0;
 }

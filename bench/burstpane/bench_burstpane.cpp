@@ -1,6 +1,9 @@
 // burstpane's real form under the offscreen platform: the cost of one tick at the largest burst
-// (60 circles), and resident memory over a long run of bursts from the real generator.
+// (60 circles), of the repaint after the window is resized and of the first burst after that, and
+// resident memory over a long run of bursts from the real generator.
 #include <QApplication>
+#include <QEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -38,16 +41,40 @@ Stats stats(std::vector<double> us) {
     return {us[us.size() / 2], us[us.size() * 95 / 100], sum / double(us.size())};
 }
 
-// Ticks of the largest burst: every fourth value of a burst (N's) is the largest rnd() gives.
-// The handler with its drawing into the marks layer, and the repaint that follows, timed apart.
-void largestBurst(forms::testing::Harness& h, int ticks) {
-    std::mt19937 g(1);
-    int position = 0;
-    forms::detail::services().rndSource = [&] {
+double us(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+
+void print(const char* what, const std::vector<double>& v, const char* unit) {
+    const Stats s = stats(v);
+    std::printf("%-44s %6zu %-6s median %7.1f us  p95 %7.1f us  mean %7.1f us\n", what, v.size(), unit, s.median, s.p95,
+                s.mean);
+}
+
+// Counts the paint events the form's window receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Makes every rnd() of a burst's N the largest, so each tick draws a point and 60 circles.
+void forceLargestBursts() {
+    static std::mt19937 g(1);
+    static int position = 0;
+    position = 0;
+    forms::detail::services().rndSource = [] {
         const int p = position++ % (4 + 3 * 60);
         return p == 3 ? 1.0f - 1.0f / 16777216.0f : float(g() >> 8) / 16777216.0f;
     };
-    std::vector<double> tick, repaint;
+}
+
+// Ticks of the largest burst: every fourth value of a burst (N's) is the largest rnd() gives.
+// The handler with its drawing into the marks layer, and the repaint that follows, timed apart.
+void largestBurst(forms::testing::Harness& h, int ticks) {
+    forceLargestBursts();
+    std::vector<double> tick, repaint, both;
     tick.reserve(std::size_t(ticks));
     repaint.reserve(std::size_t(ticks));
     for (int i = 0; i < ticks; ++i) {
@@ -57,17 +84,49 @@ void largestBurst(forms::testing::Harness& h, int ticks) {
         const auto t1 = Clock::now();
         QCoreApplication::processEvents();
         const auto t2 = Clock::now();
-        tick.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        repaint.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        tick.push_back(us(t0, t1));
+        repaint.push_back(us(t1, t2));
+        both.push_back(us(t0, t2));
         if (h.draws.size() != 61) std::abort();  // not the largest burst: the figures would lie
     }
     forms::detail::services().rndSource = nullptr;
-    for (const auto& [what, us] :
-         {std::pair{"tick: handler + marks layer", &tick}, std::pair{"repaint after the tick", &repaint}}) {
-        const Stats s = stats(*us);
-        std::printf("largest burst, %-28s %6d ticks  median %7.1f us  p95 %7.1f us  mean %7.1f us\n", what, ticks,
-                    s.median, s.p95, s.mean);
+    print("largest burst, tick: handler + marks layer", tick, "ticks");
+    print("largest burst, repaint after the tick", repaint, "ticks");
+    print("largest burst, the whole tick (both)", both, "ticks");
+}
+
+// The window resized by a pixel, in turn wider and back: the resize with the repaint of the whole
+// window it brings (the marks are dropped), then the first largest burst after it, which makes a
+// new marks layer, with its repaint.
+void afterResizing(forms::testing::Harness& h, int rounds) {
+    QWidget* form = h.window();
+    PaintCounter counter;
+    form->installEventFilter(&counter);
+    const QSize size = form->size();
+    forceLargestBursts();
+    std::vector<double> resize, burst;
+    for (int i = 0; i < rounds; ++i) {
+        const int paintsBefore = counter.paints;
+        const auto t0 = Clock::now();
+        form->resize(size + QSize(i % 2 ? 0 : 1, 0));
+        QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        if (counter.paints == paintsBefore) std::abort();  // no repaint: nothing was timed
+        h.draws.clear();
+        h.tick("Timer1");
+        QCoreApplication::processEvents();
+        const auto t2 = Clock::now();
+        if (h.draws.size() != 61) std::abort();
+        resize.push_back(us(t0, t1));
+        burst.push_back(us(t1, t2));
     }
+    forms::detail::services().rndSource = nullptr;
+    form->removeEventFilter(&counter);
+    form->resize(size);
+    QCoreApplication::processEvents();
+    std::printf("window %dx%d px, resized by one pixel and back\n", size.width(), size.height());
+    print("resize with the repaint of the whole window", resize, "sizes");
+    print("the largest burst after it, with its repaint", burst, "sizes");
 }
 
 // The real generator, a repaint after every tick, resident memory sampled along the way.
@@ -106,6 +165,7 @@ int main(int argc, char** argv) {
     forms::testing::Harness h(burstpane::program);
     h.click("Command1");  // 开始
     largestBurst(h, ticks);
+    afterResizing(h, std::max(10, ticks / 5));
     longRun(h, bursts);
     return 0;
 }

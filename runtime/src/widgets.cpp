@@ -1,8 +1,12 @@
 // The form's window and its controls.
 #include "widgets.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -52,6 +56,99 @@ bool ClickTracker::release(QMouseEvent* e, const QWidget* w) {
     return w->rect().contains(e->position().toPoint());
 }
 
+// ---- Pictures and icons ----------------------------------------------------------------------
+//
+// Asked to guess a format, Qt loads every image plugin to let each look at the data, even for a
+// format it reads itself: the format is named from the data's first bytes instead, and icon files,
+// which Qt reads only through a plugin, are decoded here.
+namespace {
+
+QByteArray readResource(const char* path) {
+    QFile f(QString::fromUtf8(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QImage readImage(const QByteArray& data) {
+    const char* format = data.startsWith("BM") ? "bmp" : data.startsWith("\x89PNG\r\n\x1a\n") ? "png" : nullptr;
+    if (!format) return QImage::fromData(data);  // a format only a plugin reads
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);  // no plugin is asked
+    return reader.read();
+}
+
+// One image of an icon file without its file header: a bottom-up, uncompressed bitmap twice its
+// height, the colours then a one-bit mask (1: transparent); 32-bit images may carry alpha instead.
+QImage decodeIconBitmap(const QByteArray& data, qsizetype at, qsizetype size) {
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype end = std::min<qsizetype>(data.size(), at + size);
+    auto u16 = [&](qsizetype i) { return i + 2 <= end ? quint32(b[i] | b[i + 1] << 8) : 0u; };
+    auto u32 = [&](qsizetype i) { return i + 4 <= end ? u16(i) | u16(i + 2) << 16 : 0u; };
+    const quint32 header = u32(at), bits = u16(at + 14), compression = u32(at + 16);
+    const qint32 width = qint32(u32(at + 4)), height = qint32(u32(at + 8)) / 2;
+    if (header < 40 || width <= 0 || height <= 0 || width > 1024 || height > 1024 || compression != 0) return {};
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return {};
+    const quint32 colours = bits <= 8 ? (u32(at + 32) ? u32(at + 32) : 1u << bits) : 0;
+    const qsizetype palette = at + header, pixels = palette + 4 * qsizetype(colours);
+    const qsizetype stride = (qsizetype(width) * bits + 31) / 32 * 4, maskStride = (width + 31) / 32 * 4;
+    const qsizetype mask = pixels + stride * height;
+    if (colours > 256 || mask + maskStride * height > end) return {};
+    auto colour = [&](quint32 i) {
+        const qsizetype c = palette + 4 * qsizetype(i);
+        return i < colours ? qRgb(b[c + 2], b[c + 1], b[c]) : qRgb(0, 0, 0);
+    };
+    QImage img(width, height, QImage::Format_ARGB32);
+    bool alpha = false;
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = b + pixels + stride * (height - 1 - y);
+        auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            switch (bits) {
+                case 1: out[x] = colour(row[x / 8] >> (7 - x % 8) & 1); break;
+                case 4: out[x] = colour(row[x / 2] >> (x % 2 ? 0 : 4) & 15); break;
+                case 8: out[x] = colour(row[x]); break;
+                case 24: out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+                default:
+                    out[x] = qRgba(row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]);
+                    alpha |= row[4 * x + 3] != 0;
+            }
+        }
+    }
+    if (alpha) return img;
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = b + mask + maskStride * (height - 1 - y);
+        auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < width; ++x) out[x] = row[x / 8] >> (7 - x % 8) & 1 ? 0 : out[x] | 0xff000000;
+    }
+    return img;
+}
+
+// Every image of an icon file, or of a picture file as one image; none when it cannot be read.
+QList<QImage> readIconImages(const QByteArray& data) {
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    auto u16 = [&](qsizetype i) { return i + 2 <= data.size() ? quint32(b[i] | b[i + 1] << 8) : 0u; };
+    auto u32 = [&](qsizetype i) { return u16(i) | u16(i + 2) << 16; };
+    QList<QImage> images;
+    if (data.size() < 6 || u16(0) != 0 || u16(2) != 1) {
+        const QImage img = readImage(data);
+        if (!img.isNull()) images.append(img);
+        return images;
+    }
+    for (quint32 i = 0, count = u16(4); i < count; ++i) {
+        const qsizetype entry = 6 + 16 * qsizetype(i);
+        const qsizetype size = u32(entry + 8), at = u32(entry + 12);
+        if (at <= 0 || size <= 0 || at + size > data.size()) return {};
+        const QImage img =
+            data.mid(at, 8).startsWith("\x89PNG") ? readImage(data.mid(at, size)) : decodeIconBitmap(data, at, size);
+        if (img.isNull()) return {};
+        images.append(img);
+    }
+    return images;
+}
+
+}  // namespace
+
 // ---- Form ------------------------------------------------------------------------------------
 
 FormWidget::FormWidget(Session& session, const FormProps& props) : session_(session) {
@@ -72,11 +169,12 @@ FormWidget::FormWidget(Session& session, const FormProps& props) : session_(sess
     }
     setAutoFillBackground(true);
     if (props.picture) {
-        picture_ = QPixmap(QString::fromUtf8(props.picture));
+        picture_ = QPixmap::fromImage(readImage(readResource(props.picture)));
         if (picture_.isNull()) throw RuntimeError{std::string("the picture ") + props.picture + " cannot be loaded"};
     }
     if (props.icon) {
-        const QIcon icon(QString::fromUtf8(props.icon));
+        QIcon icon;
+        for (const QImage& img : readIconImages(readResource(props.icon))) icon.addPixmap(QPixmap::fromImage(img));
         if (icon.isNull()) throw RuntimeError{std::string("the icon ") + props.icon + " cannot be loaded"};
         setWindowIcon(icon);
     }
