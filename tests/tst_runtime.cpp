@@ -329,6 +329,8 @@ private slots:
         w->grab(QRect(0, 0, 1, 1));
         h.tick("Timer1");
         QCOMPARE(redPixels(w), 1);
+        // A mark at twip x lies in pixel floor(x / 15): (3750, 2250) is pixel (250, 150).
+        QCOMPARE(w->grab(QRect(250, 150, 1, 1)).toImage().pixelColor(0, 0), QColor(255, 0, 0));
     }
 
     void realTimerTicksOnItsOwn() {

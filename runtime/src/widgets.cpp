@@ -219,10 +219,13 @@ void FormWidget::draw(const DrawCall& call) {
     }
     painter_->setPen(QPen(toQColor(call.colour), 1.0));
     // Pixel centres: a mark at twip x lies in pixel floor(x / 15).
-    const QPointF centre(std::floor(twipsToPixelsF(call.x)) + 0.5, std::floor(twipsToPixelsF(call.y)) + 0.5);
+    const QPoint pixel(int(std::floor(twipsToPixelsF(call.x))), int(std::floor(twipsToPixelsF(call.y))));
+    const QPointF centre = QPointF(pixel) + QPointF(0.5, 0.5);
     const double r = twipsToPixelsF(call.radius);
+    // An aliased point is filled in the pixel whose corner is nearest to it, so a point goes in by
+    // that corner; circles stay centred on the pixel's middle, which keeps them symmetric about it.
     if (call.shape == DrawCall::Point || r < 0.5)
-        painter_->drawPoint(centre);
+        painter_->drawPoint(pixel);
     else
         painter_->drawEllipse(centre, r, r);
     const int reach = int(std::ceil(r)) + 2;
