@@ -96,7 +96,18 @@ click_at() {
 
 # Types keys into the program's window through the server, as a keyboard would (keys sent to a
 # window directly can leave a key held down when the press ends the program).
-keys() { xdotool windowfocus --sync "$wid" key "$@"; }
+# The window manager's own keys (Alt+F4) act on the window it holds active, which it learns from
+# the focus change a moment later: wait for that too.
+keys() {
+  xdotool windowfocus --sync "$wid"
+  local active
+  for _ in $(seq 50); do
+    active="$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')"
+    [ -n "$active" ] && [ "$((active))" -eq "$((wid))" ] && break
+    sleep 0.1
+  done
+  xdotool key "$@"
+}
 
 running() { ours "${app_pid:-}" "${app_parent:-}"; }
 
