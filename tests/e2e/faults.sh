@@ -196,11 +196,14 @@ for p in "${programs[@]}"; do
   stop_app
 
   # No session bus: no daemon launched (it would register itself on the display) and nothing
-  # written under HOME, with the accessibility bridge asked for.
-  home="$tmp/home-$p"; mkdir -p "$home"
-  if try_launch -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_RUNTIME_DIR="$rt" QT_ACCESSIBILITY=1 "$bindir/$p"; then
+  # written under HOME, with the accessibility bridge asked for. The font library keeps a cache
+  # of its own where the system's is not current (as on a machine whose fonts were just
+  # installed); it goes to a cache folder of its own, and nothing else may appear there.
+  home="$tmp/home-$p" cache="$tmp/cache-$p"; mkdir -p "$home" "$cache"
+  if try_launch -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CACHE_HOME="$cache" XDG_RUNTIME_DIR="$rt" \
+    QT_ACCESSIBILITY=1 "$bindir/$p"; then
     sleep 0.5
-    files="$(find "$home" -mindepth 1 | head -n 3 | tr '\n' ' ')"
+    files="$({ find "$home" -mindepth 1; find "$cache" -mindepth 1 -maxdepth 1 ! -name fontconfig; } | head -n 3 | tr '\n' ' ')"
     check "$p without a session bus: no daemon, no files in HOME ($files)" \
       eval '[ -z "$files" ] && ! bus_launched_on_display'
   else
