@@ -89,8 +89,13 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
     for (const Control& c : controls) {
         if (!c.font.face || !warned.insert(c.font.face).second) continue;
         // hasFamily also knows a face by the localised name fontconfig gives it (文泉驿正黑 under zh_CN).
+        // An installed family is looked up in the list first: hasFamily asks fontconfig to
+        // resolve the name as an alias every time.
         const QString face = QString::fromUtf8(c.font.face);
-        bool found = QFontDatabase::hasFamily(face);
+        static const QStringList installed = QFontDatabase::families();
+        bool found = false;
+        for (const QString& f : facesFor(face)) found = found || installed.contains(f, Qt::CaseInsensitive);
+        found = found || QFontDatabase::hasFamily(face);
         for (const QString& f : facesFor(face)) found = found || QFontDatabase::hasFamily(f);
         if (found) continue;
         const QString used = QFontInfo(storedFont(c.font)).family();

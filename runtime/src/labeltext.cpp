@@ -260,6 +260,9 @@ public:
         // small Han glyphs out of an em-high line.
         QFont unhinted(font);
         unhinted.setHintingPreference(QFont::PreferNoHinting);
+        // The faces are picked here, one per writing system: Qt's merging of every listed and
+        // fallback family into one engine would only make fontconfig sort all installed faces.
+        unhinted.setStyleStrategy(QFont::StyleStrategy(unhinted.styleStrategy() | QFont::NoFontMerging));
         static std::map<QString, std::weak_ptr<LineFont>> fonts;
         std::weak_ptr<LineFont>& slot = fonts[unhinted.toString() + '|' + unhinted.families().join(',')];
         std::shared_ptr<LineFont> line = slot.lock();
