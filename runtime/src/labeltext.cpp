@@ -231,6 +231,26 @@ QRect inkOf(const TextFace& face, quint32 index, QPoint offset, int em) {
     return QRect(QPoint(left, top), QPoint(right, bottom)).translated(box.topLeft());
 }
 
+// An installed family, by any of its names (fontconfig lists a face by its localised names too).
+bool installedFamily(const QString& name) {
+    static const QStringList listed = QFontDatabase::families();
+    static std::map<QString, bool> known;
+    if (listed.contains(name, Qt::CaseInsensitive)) return true;
+    auto found = known.find(name);
+    if (found != known.end()) return found->second;
+    bool any = false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.toUtf8().constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+        any = set->nfont > 0;
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return known[name] = any;
+}
+
 }  // namespace
 
 /// A font's faces and its characters, each shaped once, shared by the labels set in it.
@@ -263,6 +283,13 @@ public:
         // The faces are picked here, one per writing system: Qt's merging of every listed and
         // fallback family into one engine would only make fontconfig sort all installed faces.
         unhinted.setStyleStrategy(QFont::StyleStrategy(unhinted.styleStrategy() | QFont::NoFontMerging));
+        // A family that is not installed (a stored face name the font table stands in for) would
+        // have Qt sort every installed face by fontconfig's choice for it before it takes the
+        // next family listed: the next one is taken at once.
+        QStringList families;
+        for (const QString& f : unhinted.families())
+            if (installedFamily(f)) families << f;
+        if (!families.isEmpty() && families != unhinted.families()) unhinted.setFamilies(families);
         static std::map<QString, std::weak_ptr<LineFont>> fonts;
         std::weak_ptr<LineFont>& slot = fonts[unhinted.toString() + '|' + unhinted.families().join(',')];
         std::shared_ptr<LineFont> line = slot.lock();
