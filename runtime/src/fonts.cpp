@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRawFont>
+
+#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -36,6 +40,42 @@ const std::vector<FaceRow>& table() {
 }
 
 }  // namespace
+
+bool installedFamily(const QString& name) {
+    static const QStringList listed = QFontDatabase::families();
+    static std::map<QString, bool> known;
+    if (listed.contains(name, Qt::CaseInsensitive)) return true;
+    auto found = known.find(name);
+    if (found != known.end()) return found->second;
+    bool any = false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.toUtf8().constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+        any = set->nfont > 0;
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return known[name] = any;
+}
+
+QFont fontForText(const QFont& font, const QString& text) {
+    QFont f(font);
+    QStringList families;
+    for (const QString& name : font.families())
+        if (installedFamily(name)) families << name;
+    if (!families.isEmpty() && families != font.families()) f.setFamilies(families);
+    // Merging the faces behind it into the first matters only for a character the first lacks;
+    // built, the merged engine has fontconfig sort every installed face.
+    QFont single(f);
+    single.setStyleStrategy(QFont::StyleStrategy(single.styleStrategy() | QFont::NoFontMerging));
+    const QRawFont raw = QRawFont::fromFont(single);
+    if (!raw.isValid() || raw.familyName().isEmpty()) return f;
+    for (char32_t c : text.toUcs4())
+        if (!raw.supportsCharacter(c)) return f;
+    return single;
+}
 
 QStringList facesFor(const QString& stored) {
     for (const FaceRow& row : table())

@@ -2,6 +2,8 @@
 // glyphs drawn straight from the font on an em-high line.
 #include "labeltext.h"
 
+#include "fonts.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -229,26 +231,6 @@ QRect inkOf(const TextFace& face, quint32 index, QPoint offset, int em) {
     }
     if (right < 0) return {};
     return QRect(QPoint(left, top), QPoint(right, bottom)).translated(box.topLeft());
-}
-
-// An installed family, by any of its names (fontconfig lists a face by its localised names too).
-bool installedFamily(const QString& name) {
-    static const QStringList listed = QFontDatabase::families();
-    static std::map<QString, bool> known;
-    if (listed.contains(name, Qt::CaseInsensitive)) return true;
-    auto found = known.find(name);
-    if (found != known.end()) return found->second;
-    bool any = false;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.toUtf8().constData()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-        any = set->nfont > 0;
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return known[name] = any;
 }
 
 }  // namespace
