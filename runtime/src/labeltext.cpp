@@ -188,8 +188,7 @@ public:
         }
         QPainterPath outline;
         outline.setFillRule(Qt::WindingFill);
-        for (qsizetype i = 0; i < indexes.size(); ++i)
-            outline.addPath(outlines_.pathForGlyph(indexes[i]).translated(pens[i]));
+        for (qsizetype i = 0; i < indexes.size(); ++i) outline.addPath(pathFor(indexes[i]).translated(pens[i]));
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         const QColor colour = p.pen().color();
@@ -200,10 +199,19 @@ public:
     }
 
 private:
+    // An outline is read from the font once: some faces' glyph programs cost far more than
+    // filling the path does.
+    const QPainterPath& pathFor(quint32 index) const {
+        auto found = paths_.find(index);
+        if (found == paths_.end()) found = paths_.emplace(index, outlines_.pathForGlyph(index)).first;
+        return found->second;
+    }
+
     QRawFont raw_;
     std::shared_ptr<Shaper> shaper_;
     QRawFont outlines_;  // the same face unemboldened, when it is emboldened here
     double emboldenBy_ = 0;
+    mutable std::unordered_map<quint32, QPainterPath> paths_;  // of outlines_, by glyph
 };
 
 // Where a glyph leaves ink, measured from the glyph itself as the painter rasterises it, so
