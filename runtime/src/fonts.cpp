@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRawFont>
+
+#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -36,6 +40,42 @@ const std::vector<FaceRow>& table() {
 }
 
 }  // namespace
+
+bool installedFamily(const QString& name) {
+    static const QStringList listed = QFontDatabase::families();
+    static std::map<QString, bool> known;
+    if (listed.contains(name, Qt::CaseInsensitive)) return true;
+    auto found = known.find(name);
+    if (found != known.end()) return found->second;
+    bool any = false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.toUtf8().constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+        any = set->nfont > 0;
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return known[name] = any;
+}
+
+QFont fontForText(const QFont& font, const QString& text) {
+    QFont f(font);
+    QStringList families;
+    for (const QString& name : font.families())
+        if (installedFamily(name)) families << name;
+    if (!families.isEmpty() && families != font.families()) f.setFamilies(families);
+    // Merging the faces behind it into the first matters only for a character the first lacks;
+    // built, the merged engine has fontconfig sort every installed face.
+    QFont single(f);
+    single.setStyleStrategy(QFont::StyleStrategy(single.styleStrategy() | QFont::NoFontMerging));
+    const QRawFont raw = QRawFont::fromFont(single);
+    if (!raw.isValid() || raw.familyName().isEmpty()) return f;
+    for (char32_t c : text.toUcs4())
+        if (!raw.supportsCharacter(c)) return f;
+    return single;
+}
 
 QStringList facesFor(const QString& stored) {
     for (const FaceRow& row : table())
@@ -89,8 +129,13 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
     for (const Control& c : controls) {
         if (!c.font.face || !warned.insert(c.font.face).second) continue;
         // hasFamily also knows a face by the localised name fontconfig gives it (文泉驿正黑 under zh_CN).
+        // An installed family is looked up in the list first: hasFamily asks fontconfig to
+        // resolve the name as an alias every time.
         const QString face = QString::fromUtf8(c.font.face);
-        bool found = QFontDatabase::hasFamily(face);
+        static const QStringList installed = QFontDatabase::families();
+        bool found = false;
+        for (const QString& f : facesFor(face)) found = found || installed.contains(f, Qt::CaseInsensitive);
+        found = found || QFontDatabase::hasFamily(face);
         for (const QString& f : facesFor(face)) found = found || QFontDatabase::hasFamily(f);
         if (found) continue;
         const QString used = QFontInfo(storedFont(c.font)).family();

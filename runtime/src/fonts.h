@@ -18,6 +18,11 @@ QFont storedFont(const Font& font);
 
 /// The faces a stored face name maps to, best first; empty for a face the table does not know.
 QStringList facesFor(const QString& stored);
+/// An installed family, by any of its names (fontconfig lists a face by its localised names too).
+bool installedFamily(const QString& name);
+/// The font drawn for a text: the installed families of the font, unmerged when the first of
+/// them has every character of the text. The same faces draw the text either way.
+QFont fontForText(const QFont& font, const QString& text);
 
 /// Warns once on stderr for each stored face of the layout for which no mapped face is installed.
 void warnMissingFaces(const char* program, std::span<const Control> controls);

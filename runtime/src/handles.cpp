@@ -59,7 +59,7 @@ std::string Label::caption() const { return as<detail::LabelWidget>(object()).te
 void Label::setCaption(std::string_view text) { as<detail::LabelWidget>(object()).setCaption(q(text)); }
 
 std::string CommandButton::caption() const { return as<detail::ButtonWidget>(object()).text().toStdString(); }
-void CommandButton::setCaption(std::string_view text) { as<detail::ButtonWidget>(object()).setText(q(text)); }
+void CommandButton::setCaption(std::string_view text) { as<detail::ButtonWidget>(object()).setCaption(q(text)); }
 
 std::string TextBox::text() const { return as<detail::TextBoxWidget>(object()).text().toStdString(); }
 void TextBox::setText(std::string_view text) { as<detail::TextBoxWidget>(object()).setText(q(text)); }

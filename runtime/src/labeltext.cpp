@@ -2,6 +2,8 @@
 // glyphs drawn straight from the font on an em-high line.
 #include "labeltext.h"
 
+#include "fonts.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -186,8 +188,7 @@ public:
         }
         QPainterPath outline;
         outline.setFillRule(Qt::WindingFill);
-        for (qsizetype i = 0; i < indexes.size(); ++i)
-            outline.addPath(outlines_.pathForGlyph(indexes[i]).translated(pens[i]));
+        for (qsizetype i = 0; i < indexes.size(); ++i) outline.addPath(pathFor(indexes[i]).translated(pens[i]));
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         const QColor colour = p.pen().color();
@@ -198,10 +199,19 @@ public:
     }
 
 private:
+    // An outline is read from the font once: some faces' glyph programs cost far more than
+    // filling the path does.
+    const QPainterPath& pathFor(quint32 index) const {
+        auto found = paths_.find(index);
+        if (found == paths_.end()) found = paths_.emplace(index, outlines_.pathForGlyph(index)).first;
+        return found->second;
+    }
+
     QRawFont raw_;
     std::shared_ptr<Shaper> shaper_;
     QRawFont outlines_;  // the same face unemboldened, when it is emboldened here
     double emboldenBy_ = 0;
+    mutable std::unordered_map<quint32, QPainterPath> paths_;  // of outlines_, by glyph
 };
 
 // Where a glyph leaves ink, measured from the glyph itself as the painter rasterises it, so
@@ -260,6 +270,16 @@ public:
         // small Han glyphs out of an em-high line.
         QFont unhinted(font);
         unhinted.setHintingPreference(QFont::PreferNoHinting);
+        // The faces are picked here, one per writing system: Qt's merging of every listed and
+        // fallback family into one engine would only make fontconfig sort all installed faces.
+        unhinted.setStyleStrategy(QFont::StyleStrategy(unhinted.styleStrategy() | QFont::NoFontMerging));
+        // A family that is not installed (a stored face name the font table stands in for) would
+        // have Qt sort every installed face by fontconfig's choice for it before it takes the
+        // next family listed: the next one is taken at once.
+        QStringList families;
+        for (const QString& f : unhinted.families())
+            if (installedFamily(f)) families << f;
+        if (!families.isEmpty() && families != unhinted.families()) unhinted.setFamilies(families);
         static std::map<QString, std::weak_ptr<LineFont>> fonts;
         std::weak_ptr<LineFont>& slot = fonts[unhinted.toString() + '|' + unhinted.families().join(',')];
         std::shared_ptr<LineFont> line = slot.lock();

@@ -1,7 +1,6 @@
 // Text conversion of numbers, dates and times, following the user's locale.
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QString>
 #include <QTime>
 
@@ -24,6 +23,33 @@ struct Formats {
 Formats& formats() {
     static Formats f;
     return f;
+}
+
+// What stands for the zone while a time format is cut down.
+constexpr QChar kZone(0xE000);
+
+// White space as a regular expression's \\s takes it, with no Unicode properties.
+qsizetype skipSpaces(const QString& t, qsizetype i) {
+    while (i < t.size() && (t[i] == u' ' || (t[i] >= u'\t' && t[i] <= u'\r'))) ++i;
+    return i;
+}
+
+// The text without every match of a pattern, found left to right as a regular expression finds
+// them: match(t, i) gives the end of the match that starts at i, or i for none.
+template <typename Match>
+QString removeEach(const QString& t, Match match) {
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size();) {
+        const qsizetype end = match(t, i);
+        if (end > i) {
+            i = end;
+        } else {
+            out += t[i];
+            ++i;
+        }
+    }
+    return out;
 }
 
 // The locale's long time format cut down to hours, minutes, seconds and the day period: the zone
@@ -67,11 +93,21 @@ QString timeOfDayFormat(const QString& format) {
             default: out += zone;  // the zone, or a field that is not part of a time of day
         }
     }
-    static const QRegularExpression bracketed(
-        QStringLiteral("\\s*[\\(\\[\\x{FF08}]\\s*\\x{E000}\\s*[\\)\\]\\x{FF09}]"));
-    static const QRegularExpression before(QStringLiteral("[,\\x{060C}]?\\s*\\x{E000}"));
-    static const QRegularExpression after(QStringLiteral("\\x{E000}\\s*"));
-    out.remove(bracketed).remove(before).remove(after);
+    // The zone goes in brackets, then with a comma and spaces before it, then with the spaces after.
+    out = removeEach(out, [](const QString& t, qsizetype i) {
+        qsizetype k = skipSpaces(t, i);
+        if (k == t.size() || !QStringView(u"([\uFF08").contains(t[k])) return i;
+        k = skipSpaces(t, k + 1);
+        if (k == t.size() || t[k] != kZone) return i;
+        k = skipSpaces(t, k + 1);
+        return k < t.size() && QStringView(u")]\uFF09").contains(t[k]) ? k + 1 : i;
+    });
+    out = removeEach(out, [](const QString& t, qsizetype i) {
+        qsizetype k = i < t.size() && (t[i] == u',' || t[i] == u'\u060C') ? i + 1 : i;
+        k = skipSpaces(t, k);
+        return k < t.size() && t[k] == kZone ? k + 1 : i;
+    });
+    out = removeEach(out, [](const QString& t, qsizetype i) { return t[i] == kZone ? skipSpaces(t, i + 1) : i; });
     return out.trimmed();
 }
 

@@ -376,10 +376,10 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- Button and text box ---------------------------------------------------------------------
 
-ButtonWidget::ButtonWidget(Session& session, const Control& c, QWidget* parent)
-    : QPushButton(QString::fromUtf8(c.caption), parent) {
+ButtonWidget::ButtonWidget(Session& session, const Control& c, QWidget* parent) : QPushButton(parent) {
     setObjectName(QString::fromUtf8(c.name));
-    if (c.font.face) setFont(storedFont(c.font));
+    font_ = c.font.face ? storedFont(c.font) : font();
+    setCaption(QString::fromUtf8(c.caption));
     applyColours(this, c);
     setGeometry(pixelRect(c));
     setFocusPolicy(Qt::StrongFocus);
@@ -388,6 +388,11 @@ ButtonWidget::ButtonWidget(Session& session, const Control& c, QWidget* parent)
     connect(this, &QPushButton::clicked, this, [this, &session] {
         if (onClick) session.deliver(onClick);
     });
+}
+
+void ButtonWidget::setCaption(const QString& text) {
+    setText(text);
+    setFont(fontForText(font_, text));
 }
 
 TextBoxWidget::TextBoxWidget(const Control& c, QWidget* parent) : QLineEdit(parent) {

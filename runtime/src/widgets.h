@@ -103,6 +103,10 @@ private:
 class ButtonWidget final : public QPushButton, public Object {
 public:
     ButtonWidget(Session& session, const Control& c, QWidget* parent);
+    void setCaption(const QString& text);
+
+private:
+    QFont font_;  // as the layout sets it; the caption is drawn in fontForText(font_, caption)
 };
 
 class TextBoxWidget final : public QLineEdit, public Object {
