@@ -10,6 +10,7 @@
 #include <QBackingStore>
 #include <QTest>
 
+#include <cstdlib>
 #include <map>
 
 #include "harness.h"
@@ -120,6 +121,15 @@ inline std::map<QString, QRegion> repaintedByTick(forms::testing::Harness& h, co
     h.tickSecond(timer);
     settle();
     return log.painted;
+}
+
+/// An AutoSize label's size against the size stored in its layout: the height to a pixel, the
+/// width within 15 % (the stored faces' synthetic bold widened each character a little).
+inline void verifyStoredSize(const QWidget* label, QSize stored) {
+    const QSize size = label->size();
+    QVERIFY2(std::abs(size.height() - stored.height()) <= 1, qPrintable(QString::number(size.height())));
+    QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(),
+             qPrintable(QString::number(size.width())));
 }
 
 }  // namespace label_checks

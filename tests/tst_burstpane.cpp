@@ -107,10 +107,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QSize, stored);
         Harness h(burstpane::program, {{2029, 8, 5}, {9, 0, 0}}, 1, false);
-        const QSize size = h.widget(qPrintable(name))->size();
-        QVERIFY2(std::abs(size.height() - stored.height()) <= 1, qPrintable(QString::number(size.height())));
-        QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(),
-                 qPrintable(QString::number(size.width())));
+        label_checks::verifyStoredSize(h.widget(qPrintable(name)), stored);
     }
 
     void cleanup() { forms::detail::services().rndSource = nullptr; }

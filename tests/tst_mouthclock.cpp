@@ -170,10 +170,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QSize, stored);
         Harness h(mouthclock::program, {{2029, 8, 5}, {9, 0, 0}}, 1, false);
-        const QSize size = h.widget(qPrintable(name))->size();
-        QVERIFY2(std::abs(size.height() - stored.height()) <= 1, qPrintable(QString::number(size.height())));
-        QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(),
-                 qPrintable(QString::number(size.width())));
+        label_checks::verifyStoredSize(h.widget(qPrintable(name)), stored);
     }
 
     // Half-width digits: two of them fit the day number's box, as in the face it was drawn for.
