@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include "platform.h"
 #include "services_impl.h"
+#include "session.h"
 
 namespace forms {
 namespace detail {
@@ -43,6 +45,11 @@ private:
 class WindowSystemBell final : public Bell {
 public:
     void ring() override {
+        // Inside a handler the bell goes out with the repaint that follows it, in one write.
+        if (queueX11Bell()) {
+            if (Session* s = Session::current(); !s || !s->delivering()) flushWindowSystem();
+            return;
+        }
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && canberra_.ring()) return;
         QApplication::beep();
     }

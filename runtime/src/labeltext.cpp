@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace forms::detail {
@@ -30,7 +31,9 @@ struct Glyph {
     quint32 index;
     int advance;    // in whole pixels, as the stored faces set text
     QPoint offset;  // from the pen to where the glyph is drawn
-    QRect ink;      // relative to the pen on the baseline
+    // Relative to the pen on the baseline; measured the first time a repaint of part of a line
+    // needs it, so a caption that never changes costs no measuring.
+    mutable std::optional<QRect> ink;
 };
 
 namespace {
@@ -289,6 +292,10 @@ public:
 
     int em() const { return em_; }
     int ascent() const { return ascent_; }
+    const QRect& ink(const Glyph& g) const {
+        if (!g.ink) g.ink = inkOf(*faces_[std::size_t(g.face)], g.index, g.offset, em_);
+        return *g.ink;
+    }
     std::size_t faceCount() const { return faces_.size(); }
     const TextFace& face(int i) const { return *faces_[std::size_t(i)]; }
 
@@ -309,13 +316,11 @@ public:
         const TextFace& face = *faces_[std::size_t(faceIndex)];
         const double scale = double(em_) / face.shaper().upem();
         face.shaper().shape(c, [&](quint32 index, const hb_glyph_position_t& pos) {
-            Glyph g{faceIndex,
-                    index,
-                    int(std::lround(pos.x_advance * scale)),
-                    QPoint(int(std::lround(pos.x_offset * scale)), -int(std::lround(pos.y_offset * scale))),
-                    {}};
-            g.ink = inkOf(face, g.index, g.offset, em_);
-            shaped.append(g);
+            shaped.append(Glyph{faceIndex,
+                                index,
+                                int(std::lround(pos.x_advance * scale)),
+                                QPoint(int(std::lround(pos.x_offset * scale)), -int(std::lround(pos.y_offset * scale))),
+                                {}});
         });
         return shaped;
     }
@@ -350,21 +355,23 @@ int LabelText::setText(const QString& text) {
     return advance_;
 }
 
-QRect LabelText::place(QPoint origin) {
+QRect LabelText::inkOf(const Placed& p) const { return font_->ink(*p.glyph).translated(p.pen); }
+
+QRect LabelText::place(QPoint origin, bool changes) {
     std::vector<Placed> placed;
     placed.reserve(line_.size());
     QPoint pen = origin + QPoint(0, font_->ascent());
     for (const Glyph* g : line_) {
-        placed.push_back({g->face, g->index, pen + g->offset, g->ink.translated(pen)});
+        placed.push_back({g, pen});
         pen.rx() += g->advance;
     }
     QRect changed;
-    const std::size_t n = std::max(placed.size(), placed_.size());
+    const std::size_t n = changes ? std::max(placed.size(), placed_.size()) : 0;
     for (std::size_t i = 0; i < n; ++i) {
         const bool before = i < placed_.size(), after = i < placed.size();
         if (before && after && placed_[i] == placed[i]) continue;
-        if (before) changed |= placed_[i].ink;
-        if (after) changed |= placed[i].ink;
+        if (before) changed |= inkOf(placed_[i]);
+        if (after) changed |= inkOf(placed[i]);
     }
     placed_ = std::move(placed);
     return changed;
@@ -372,7 +379,7 @@ QRect LabelText::place(QPoint origin) {
 
 QRect LabelText::ink() const {
     QRect r;
-    for (const Placed& p : placed_) r |= p.ink;
+    for (const Placed& p : placed_) r |= inkOf(p);
     return r;
 }
 
@@ -381,9 +388,9 @@ void LabelText::draw(QPainter& p, const QRect& clip) const {
         QList<quint32> indexes;
         QList<QPointF> positions;
         for (const Placed& g : placed_) {
-            if (g.face != int(face) || !g.ink.intersects(clip)) continue;
-            indexes.append(g.index);
-            positions.append(QPointF(g.pen));
+            if (g.glyph->face != int(face) || (!clip.isNull() && !inkOf(g).intersects(clip))) continue;
+            indexes.append(g.glyph->index);
+            positions.append(QPointF(g.pen + g.glyph->offset));
         }
         if (!indexes.isEmpty()) font_->face(int(face)).draw(p, indexes, positions);
     }

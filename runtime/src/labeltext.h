@@ -34,23 +34,22 @@ public:
 
     /// Puts the line's top-left corner at origin; returns where the ink changed since the last
     /// placement (the old and new ink of every glyph that differs), exact at the pixel size the
-    /// ink was measured at.
-    QRect place(QPoint origin);
+    /// ink was measured at. Without changes, nothing is measured and nothing returned.
+    QRect place(QPoint origin, bool changes = true);
     /// The ink of the placed line.
     QRect ink() const;
     /// The family of the installed face that sets the character.
     QString familyFor(char32_t c) const;
-    /// Draws the placed glyphs that reach into the clip rectangle.
+    /// Draws the placed glyphs that reach into the clip rectangle; a null one draws them all.
     void draw(QPainter& p, const QRect& clip) const;
 
 private:
     struct Placed {
-        int face;
-        quint32 index;
-        QPoint pen;
-        QRect ink;
+        const Glyph* glyph;
+        QPoint pen;  // on the baseline
         bool operator==(const Placed&) const = default;
     };
+    QRect inkOf(const Placed& p) const;
 
     std::shared_ptr<LineFont> font_;  // shared by every label in the same font
     std::vector<const Glyph*> line_;

@@ -126,6 +126,20 @@ private:
     QPointer<QWidget> window_;
 };
 
+// The application's one X connection, asked for once it exists (a bell rings every tick).
+xcb_connection_t* xcbConnection() {
+    static const QGuiApplication* askedOf = nullptr;
+    static xcb_connection_t* connection = nullptr;
+    if (qGuiApp != askedOf) {
+        askedOf = qGuiApp;
+        connection = nullptr;
+        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb"))
+            if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+                connection = x11->connection();
+    }
+    return connection;
+}
+
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
@@ -165,6 +179,9 @@ void prepareEnvironment() {
     // A server-side pixmap behind the window: no round trip to the X server before each repaint,
     // and no shared memory that an X proxy passing no file descriptors would break.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+    // Qt's own event loop rather than GLib's: a tick then runs through far less code, and nothing
+    // here needs GLib's sources (the bus and the input methods work on either).
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     // Without a session bus the bus library would launch a daemon of its own (and write files
     // under HOME); an address of no transport makes every bus connection fail at once instead.
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
@@ -194,10 +211,8 @@ void holdStartupMessages(const char* program, bool hold) {
 }
 
 void prepareNativeWindow(QWidget* window, const FormProps& props) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;  // Wayland has no protocol for it
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (!c) return;
+    xcb_connection_t* c = xcbConnection();
+    if (!c) return;  // Wayland has no protocol for it
     static DestroyWatch* watch = nullptr;
     if (!watch) {
         watch = new DestroyWatch(window);
@@ -210,6 +225,17 @@ void prepareNativeWindow(QWidget* window, const FormProps& props) {
     const xcb_atom_t skip[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR")};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, skip);
     xcb_flush(c);
+}
+
+bool queueX11Bell() {
+    xcb_connection_t* c = xcbConnection();
+    if (!c) return false;
+    xcb_bell(c, 0);  // the base volume, as the toolkit's own beep
+    return true;
+}
+
+void flushWindowSystem() {
+    if (xcb_connection_t* c = xcbConnection()) xcb_flush(c);
 }
 
 void installSignalHandlers() {

@@ -13,8 +13,8 @@ namespace forms::detail {
 /// falls back to X11 where DISPLAY is set.
 bool displayAvailable(const char* program);
 
-/// What the toolkit reads from the environment as it starts: server-side window pixmaps, and
-/// no bus daemon launched where there is no session bus.
+/// What the toolkit reads from the environment as it starts: server-side window pixmaps, Qt's
+/// own event loop, and no bus daemon launched where there is no session bus.
 void prepareEnvironment();
 
 /// Holds back Qt's messages while the application is constructed (hold = true) and passes them
@@ -24,6 +24,12 @@ void holdStartupMessages(const char* program, bool hold);
 /// On X11 only: sets what Qt has no API for before the window is first mapped (skip-taskbar),
 /// and ends the session when another client destroys the window.
 void prepareNativeWindow(QWidget* window, const FormProps& props);
+
+/// On X11: rings the server's bell without sending it yet (the next flush carries it); false
+/// on other window systems.
+bool queueX11Bell();
+/// Sends what waits for the window system.
+void flushWindowSystem();
 
 /// SIGTERM, SIGINT and SIGHUP (unless inherited as ignored) end the running form through the
 /// event loop; a second one, or the end not reached within two seconds, ends the process at once.

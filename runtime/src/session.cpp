@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 #include "accessible.h"
@@ -187,9 +188,8 @@ void Session::start() {
 }
 
 void Session::deliver(void (*handler)()) {
-    static bool running = false;  // one handler at a time, on this one thread
-    if (ended_ || running) return;
-    running = true;
+    if (ended_ || delivering_) return;  // one handler at a time, on this one thread
+    delivering_ = true;
     try {
         handler();
     } catch (const EndRequest&) {
@@ -199,8 +199,35 @@ void Session::deliver(void (*handler)()) {
     } catch (const std::exception& e) {
         fail(e.what());
     }
-    running = false;
     form_->flushMarks();
+    delivering_ = false;
+    // Painted now rather than posted for later: no second wake-up of the event loop, and one
+    // flush to the window system carries the tick's bell and its pixels.
+    // Each control is marked itself (a parent marked would not repaint an opaque child); the last
+    // one repaints all that is marked.
+    const std::vector<Pending> pending = std::exchange(pending_, {});
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (!pending[i].widget) continue;
+        if (i + 1 < pending.size())
+            pending[i].widget->update(pending[i].region);
+        else
+            pending[i].widget->repaint(pending[i].region);
+    }
+    flushWindowSystem();
+}
+
+void Session::repaint(QWidget* w, const QRect& r) {
+    if (r.isEmpty()) return;
+    if (!delivering_ || !form_->isVisible()) {
+        w->update(r);
+        return;
+    }
+    for (Pending& p : pending_)
+        if (p.widget == w) {
+            p.region += r;
+            return;
+        }
+    pending_.push_back({w, r});
 }
 
 void Session::end(int status) {

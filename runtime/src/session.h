@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ public:
 
     /// Runs one handler; an end or an error inside it is dealt with here.
     void deliver(void (*handler)());
+    /// Repaints part of a control: inside a handler at its end, together with the rest of what
+    /// it changed; otherwise as an update.
+    void repaint(QWidget* w, const QRect& r);
+    bool delivering() const { return delivering_; }
 
     const Program& program() const { return program_; }
     const SessionOptions& options() const { return options_; }
@@ -86,6 +91,12 @@ private:
     std::vector<std::unique_ptr<TimerObject>> timers_;
     std::vector<Named> objects_;
     std::vector<QWidget*> focusOrder_;
+    bool delivering_ = false;
+    struct Pending {
+        QPointer<QWidget> widget;
+        QRegion region;
+    };
+    std::vector<Pending> pending_;  // what the running handler changed
     bool ended_ = false;
     int exitCode_ = 0;
     std::string error_;

@@ -234,7 +234,7 @@ void FormWidget::draw(const DrawCall& call) {
 
 void FormWidget::flushMarks() {
     painter_.reset();
-    if (!dirty_.isEmpty()) update(dirty_);
+    session_.repaint(this, dirty_);
     dirty_ = {};
 }
 
@@ -338,20 +338,22 @@ QPoint LabelWidget::lineOrigin() const {
 }
 
 void LabelWidget::relayout(bool repaintAll) {
-    QRect changed = line_->place(lineOrigin());
+    // Before the window is shown, and when all is repainted, what changed need not be known.
+    QRect changed = line_->place(lineOrigin(), !repaintAll && isVisible());
     // Under a device-pixel ratio the glyphs are rasterised afresh, reaching up to a pixel further.
-    if (!qFuzzyCompare(devicePixelRatioF(), 1.0)) changed.adjust(-1, -1, 1, 1);
+    if (!changed.isEmpty() && !qFuzzyCompare(devicePixelRatioF(), 1.0)) changed.adjust(-1, -1, 1, 1);
     if (repaintAll)
         update();
-    else if (!changed.isEmpty())
-        update(changed);
+    else
+        session_.repaint(this, changed);
 }
 
 void LabelWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    drawFrame(&p);
+    if (frameShape() != QFrame::NoFrame) drawFrame(&p);
     p.setPen(palette().color(foregroundRole()));
-    line_->draw(p, e->rect());
+    // A whole repaint draws every glyph, and needs no glyph measured to know which.
+    line_->draw(p, e->rect().contains(rect()) ? QRect() : e->rect());
 }
 
 void LabelWidget::resizeEvent(QResizeEvent* e) {
