@@ -8,6 +8,7 @@
 #include "forms/services.h"
 
 class QLocale;
+class QString;
 
 namespace forms::detail {
 
@@ -37,6 +38,8 @@ Services& services();
 
 /// Picks the date and time formats from a locale (the user's, or one a test pins).
 void setTextLocale(const QLocale& locale);
+/// A time of day as text in the locale set; byLocale has the locale format it whole.
+QString timeText(const TimeOfDay& t, bool byLocale = false);
 
 /// Thrown by endProgram and caught where events are delivered.
 struct EndRequest {};

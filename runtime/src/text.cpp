@@ -4,9 +4,11 @@
 #include <QString>
 #include <QTime>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "services_impl.h"
 
@@ -14,10 +16,114 @@ namespace forms {
 namespace detail {
 namespace {
 
+// A time format taken apart once, so that a clock's tick writes its numbers straight in the
+// locale's digits; the day period is asked of the locale. Empty when the format holds anything
+// else, and the locale then formats the whole time.
+class TimeParts {
+public:
+    TimeParts() = default;
+    TimeParts(const QString& format, const QLocale& locale) {
+        const QString zero = locale.zeroDigit();
+        const QList<uint> z = zero.toUcs4();
+        if (z.size() != 1) return;
+        for (uint d = 0; d < 10; ++d) {
+            const char32_t c = char32_t(z[0] + d);
+            digits_[d] = QString::fromUcs4(&c, 1);
+        }
+        bool period = false;
+        std::vector<Part> parts;
+        for (qsizetype i = 0; i < format.size();) {
+            const QChar ch = format[i];
+            if (ch == u'\'') {
+                // Quoted text, '' standing for a quote.
+                const qsizetype end = format.indexOf(u'\'', i + 1);
+                if (end < 0) return;
+                literal(parts, end == i + 1 ? QStringLiteral("'") : format.mid(i + 1, end - i - 1));
+                i = end + 1;
+                continue;
+            }
+            if (ch.unicode() >= 0x80 || !ch.isLetter()) {
+                literal(parts, QString(ch));
+                ++i;
+                continue;
+            }
+            qsizetype n = 1;
+            while (i + n < format.size() && format[i + n] == ch) ++n;
+            if ((ch == u'a' || ch == u'A') && n == 1 && i + 1 < format.size() &&
+                (format[i + 1] == u'p' || format[i + 1] == u'P')) {
+                parts.push_back({Part::Period, 0, format.mid(i, 2)});
+                period = true;
+                i += 2;
+                continue;
+            }
+            if (n > 2) return;
+            switch (ch.unicode()) {
+                case 'h': parts.push_back({Part::Hour, int(n), {}}); break;
+                case 'H': parts.push_back({Part::Hour24, int(n), {}}); break;
+                case 'm': parts.push_back({Part::Minute, int(n), {}}); break;
+                case 's': parts.push_back({Part::Second, int(n), {}}); break;
+                case 'a':
+                case 'A':
+                    if (n != 1) return;
+                    parts.push_back({Part::Period, 0, QString(ch)});
+                    period = true;
+                    break;
+                default: return;
+            }
+            i += n;
+        }
+        twelveHour_ = period;
+        parts_ = std::move(parts);
+    }
+
+    bool empty() const { return parts_.empty(); }
+
+    QString format(const QTime& t, const QLocale& locale) const {
+        QString out;
+        for (const Part& p : parts_) {
+            switch (p.kind) {
+                case Part::Text: out += p.text; break;
+                case Part::Hour:
+                    number(out, twelveHour_ ? (t.hour() % 12 ? t.hour() % 12 : 12) : t.hour(), p.width);
+                    break;
+                case Part::Hour24: number(out, t.hour(), p.width); break;
+                case Part::Minute: number(out, t.minute(), p.width); break;
+                case Part::Second: number(out, t.second(), p.width); break;
+                case Part::Period: out += locale.toString(t, p.text); break;
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Part {
+        enum Kind { Text, Hour, Hour24, Minute, Second, Period } kind;
+        int width;
+        QString text;
+    };
+
+    static void literal(std::vector<Part>& parts, const QString& text) {
+        if (!parts.empty() && parts.back().kind == Part::Text)
+            parts.back().text += text;
+        else
+            parts.push_back({Part::Text, 0, text});
+    }
+
+    void number(QString& out, int n, int width) const {
+        if (width == 2 || n >= 10) out += digits_[std::size_t(n / 10)];
+        out += digits_[std::size_t(n % 10)];
+    }
+
+    std::vector<Part> parts_;
+    bool twelveHour_ = false;
+    std::array<QString, 10> digits_;
+};
+
 struct Formats {
     QLocale locale = QLocale::c();
     QString date = QStringLiteral("yyyy/M/d");
     QString time = QStringLiteral("HH:mm:ss");
+    TimeParts timeParts{time, locale};
 };
 
 Formats& formats() {
@@ -138,6 +244,14 @@ void setTextLocale(const QLocale& locale) {
     f.locale = locale;
     f.date = withLongYear(locale.dateFormat(QLocale::ShortFormat));
     f.time = timeOfDayFormat(locale.timeFormat(QLocale::LongFormat));
+    f.timeParts = TimeParts(f.time, locale);
+}
+
+QString timeText(const TimeOfDay& t, bool byLocale) {
+    const QTime q(t.hour, t.minute, t.second);
+    if (!q.isValid()) throw RuntimeError{"not a valid time of day"};
+    const Formats& f = formats();
+    return byLocale || f.timeParts.empty() ? f.locale.toString(q, f.time) : f.timeParts.format(q, f.locale);
 }
 
 }  // namespace detail
@@ -153,11 +267,7 @@ std::string textOf(const Value& value) {
             if (!q.isValid()) throw detail::RuntimeError{"not a valid date"};
             return formats().locale.toString(q, formats().date).toStdString();
         }
-        std::string operator()(const TimeOfDay& t) const {
-            const QTime q(t.hour, t.minute, t.second);
-            if (!q.isValid()) throw detail::RuntimeError{"not a valid time of day"};
-            return formats().locale.toString(q, formats().time).toStdString();
-        }
+        std::string operator()(const TimeOfDay& t) const { return detail::timeText(t).toStdString(); }
     };
     return std::visit(Visitor{}, value.variant());
 }

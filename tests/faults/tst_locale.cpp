@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "harness.h"
+#include "../../runtime/src/services_impl.h"
 #include "program.h"
 
 using forms::testing::Harness;
@@ -81,6 +82,23 @@ private slots:
             for (QChar ch : rest) QVERIFY2(!ch.isLetter() || allowed.contains(ch), qPrintable(what + " has " + ch));
         }
         QVERIFY2(locales > 300, qPrintable(QString::number(locales)));
+        forms::detail::setTextLocale(QLocale::system());
+    }
+
+    // The clock's own writing of the numbers gives what the locale's formatting of the whole
+    // time does, around noon and midnight and in every digit.
+    void everyLocaleWritesTheTimeAsItsFormatDoes() {
+        const forms::TimeOfDay times[] = {{0, 0, 0},    {0, 5, 9},    {9, 5, 7},   {11, 59, 59},
+                                          {12, 0, 0},   {12, 30, 45}, {13, 1, 2},  {20, 30, 1},
+                                          {23, 59, 59}, {10, 10, 10}, {21, 48, 36}};
+        for (const QLocale& l :
+             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            forms::detail::setTextLocale(l);
+            for (const forms::TimeOfDay& t : times)
+                QVERIFY2(forms::detail::timeText(t) == forms::detail::timeText(t, true),
+                         qPrintable(l.name() + ": " + forms::detail::timeText(t) +
+                                    " != " + forms::detail::timeText(t, true)));
+        }
         forms::detail::setTextLocale(QLocale::system());
     }
 };
