@@ -62,16 +62,27 @@ std::pair<QByteArray, int> fileOf(const QRawFont& raw) {
 /// HarfBuzz's view of one installed face, whatever the size; shared by the sizes in use.
 class Shaper {
 public:
-    explicit Shaper(const QRawFont& raw) : upem_(int(std::max(1.0, raw.unitsPerEm()))) {
+    explicit Shaper(const QRawFont& raw) : upem_(int(std::max(1.0, raw.unitsPerEm()))), raw_(raw) {
         hb_face_t* face = mapped(raw);
-        if (!face) {
-            face = hb_face_create_for_tables(&Shaper::table, new QRawFont(raw),
-                                             [](void* p) { delete static_cast<QRawFont*>(p); });
-            hb_face_set_upem(face, unsigned(upem_));
-        }
-        font_ = hb_font_create(face);
-        hb_face_destroy(face);
-        hb_font_set_scale(font_, upem_, upem_);
+        if (!face) face = hb_face_create_for_tables(&Shaper::table, new QRawFont(raw), &deleteRaw);
+        // Only what a lone character needs is read: its substitutions and advance. The font
+        // engine has the character map in memory already, and the positioning tables (spacing
+        // between glyphs) matter only to a run of them; read here they would stay resident.
+        hb_face_t* lean = hb_face_create_for_tables(&Shaper::leanTable, face,
+                                                    [](void* f) { hb_face_destroy(static_cast<hb_face_t*>(f)); });
+        hb_face_set_upem(lean, unsigned(upem_));
+        hb_font_t* parent = hb_font_create(lean);
+        hb_face_destroy(lean);
+        hb_font_set_scale(parent, upem_, upem_);
+        font_ = hb_font_create_sub_font(parent);
+        hb_font_destroy(parent);
+        static hb_font_funcs_t* funcs = [] {
+            hb_font_funcs_t* f = hb_font_funcs_create();
+            hb_font_funcs_set_nominal_glyph_func(f, &Shaper::nominalGlyph, nullptr, nullptr);
+            hb_font_funcs_make_immutable(f);
+            return f;
+        }();
+        hb_font_set_funcs(font_, funcs, &raw_, nullptr);
     }
     ~Shaper() { hb_font_destroy(font_); }
     Shaper(const Shaper&) = delete;
@@ -124,6 +135,26 @@ private:
         return nullptr;
     }
 
+    static void deleteRaw(void* p) { delete static_cast<QRawFont*>(p); }
+
+    static hb_blob_t* leanTable(hb_face_t*, hb_tag_t tag, void* face) {
+        if (tag == HB_TAG('c', 'm', 'a', 'p') || tag == HB_TAG('G', 'P', 'O', 'S')) return hb_blob_get_empty();
+        return hb_face_reference_table(static_cast<hb_face_t*>(face), tag);
+    }
+
+    static hb_bool_t nominalGlyph(hb_font_t*, void* raw, hb_codepoint_t c, hb_codepoint_t* glyph, void*) {
+        const char32_t code = c;
+        const QString text = QString::fromUcs4(&code, 1);
+        quint32 indexes[2] = {0, 0};
+        int count = 2;
+        if (!static_cast<const QRawFont*>(raw)->glyphIndexesForChars(text.constData(), int(text.size()), indexes,
+                                                                     &count) ||
+            count < 1 || !indexes[0])
+            return false;
+        *glyph = indexes[0];
+        return true;
+    }
+
     static hb_blob_t* table(hb_face_t*, hb_tag_t tag, void* user) {
         char name[5];
         hb_tag_to_string(tag, name);
@@ -138,6 +169,7 @@ private:
     }
 
     int upem_;
+    QRawFont raw_;  // its character map
     hb_font_t* font_;
 };
 
