@@ -177,17 +177,17 @@ private:
 class TextFace {
 public:
     TextFace(const QFont& font, const QRawFont& raw) : raw_(raw), shaper_(Shaper::of(raw)) {
-        // A face with no bold of its own is emboldened, as the font engine does for its cached
-        // glyphs (outlines grown by em / 24) but not for the large ones it draws as outlines.
+        // A face with no bold of its own is emboldened: the font engine does so for the glyphs
+        // it caches (outlines grown by em / 24), and here the same is done for the large ones it
+        // would draw from outlines.
         const QByteArray os2 = raw.fontTable("OS/2");
         if (font.weight() >= QFont::Bold && os2.size() >= 64) {
             const auto* d = reinterpret_cast<const uchar*>(os2.constData());
             const bool ownBold = qFromBigEndian<quint16>(d + 4) >= 600 || (qFromBigEndian<quint16>(d + 62) & 0x20);
             if (!ownBold) {
-                QFont plain(font);
-                plain.setFamilies({raw.familyName()});
-                plain.setBold(false);
-                outlines_ = QRawFont::fromFont(plain);
+                plain_ = font;
+                plain_.setFamilies({raw.familyName()});
+                plain_.setBold(false);
                 emboldenBy_ = raw.pixelSize() / 24;
             }
         }
@@ -213,7 +213,10 @@ public:
 
     /// Draws glyphs with their pens at the given points, in the painter's pen colour.
     void draw(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const {
-        if (emboldenBy_ <= 0) {
+        // The engine's own limit for the glyphs it caches, in device pixels.
+        constexpr double cachedGlyphLimit = 64;
+        const double size = raw_.pixelSize() * std::sqrt(std::abs(p.deviceTransform().determinant()));
+        if (emboldenBy_ <= 0 || size < cachedGlyphLimit) {
             QGlyphRun run;
             run.setRawFont(raw_);
             run.setGlyphIndexes(indexes);
@@ -238,13 +241,18 @@ private:
     // filling the path does.
     const QPainterPath& pathFor(quint32 index) const {
         auto found = paths_.find(index);
-        if (found == paths_.end()) found = paths_.emplace(index, outlines_.pathForGlyph(index)).first;
+        if (found == paths_.end()) {
+            // Read only when needed: the face unemboldened at this size is a font engine more.
+            if (!outlines_.isValid()) outlines_ = QRawFont::fromFont(plain_);
+            found = paths_.emplace(index, outlines_.pathForGlyph(index)).first;
+        }
         return found->second;
     }
 
     QRawFont raw_;
     std::shared_ptr<Shaper> shaper_;
-    QRawFont outlines_;  // the same face unemboldened, when it is emboldened here
+    QFont plain_;                // the same face unemboldened, when it is emboldened here
+    mutable QRawFont outlines_;  // plain_'s, once outlines are drawn
     double emboldenBy_ = 0;
     mutable std::unordered_map<quint32, QPainterPath> paths_;  // of outlines_, by glyph
 };
