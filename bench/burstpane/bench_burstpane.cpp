@@ -71,7 +71,8 @@ void forceLargestBursts() {
 }
 
 // Ticks of the largest burst: every fourth value of a burst (N's) is the largest rnd() gives.
-// The handler with its drawing into the marks layer, and the repaint that follows, timed apart.
+// The tick (the handler, its drawing into the marks layer and the repaint the runtime makes as the
+// handler returns), and what the event loop is left with after it, timed apart.
 void largestBurst(forms::testing::Harness& h, int ticks) {
     forceLargestBursts();
     std::vector<double> tick, repaint, both;
@@ -90,8 +91,8 @@ void largestBurst(forms::testing::Harness& h, int ticks) {
         if (h.draws.size() != 61) std::abort();  // not the largest burst: the figures would lie
     }
     forms::detail::services().rndSource = nullptr;
-    print("largest burst, tick: handler + marks layer", tick, "ticks");
-    print("largest burst, repaint after the tick", repaint, "ticks");
+    print("largest burst, tick: handler, marks, repaint", tick, "ticks");
+    print("largest burst, event loop after the tick", repaint, "ticks");
     print("largest burst, the whole tick (both)", both, "ticks");
 }
 

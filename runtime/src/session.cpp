@@ -4,8 +4,8 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <utility>
 #include <cstdio>
+#include <utility>
 
 #include "accessible.h"
 #include "fonts.h"
@@ -202,9 +202,8 @@ void Session::deliver(void (*handler)()) {
     form_->flushMarks();
     delivering_ = false;
     // Painted now rather than posted for later: no second wake-up of the event loop, and one
-    // flush to the window system carries the tick's bell and its pixels.
-    // Each control is marked itself (a parent marked would not repaint an opaque child); the last
-    // one repaints all that is marked.
+    // flush to the window system carries the tick's bell and its pixels. Each control is marked
+    // itself (a parent marked would not repaint an opaque child); the last one repaints them all.
     const std::vector<Pending> pending = std::exchange(pending_, {});
     for (std::size_t i = 0; i < pending.size(); ++i) {
         if (!pending[i].widget) continue;
