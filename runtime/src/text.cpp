@@ -37,7 +37,8 @@ public:
             if (ch == u'\'') {
                 // Quoted text, '' standing for a quote.
                 const qsizetype end = format.indexOf(u'\'', i + 1);
-                if (end < 0) return;
+                // A quote doubled inside quoted text is left to the locale.
+                if (end < 0 || (end + 1 < format.size() && format[end + 1] == u'\'')) return;
                 literal(parts, end == i + 1 ? QStringLiteral("'") : format.mid(i + 1, end - i - 1));
                 i = end + 1;
                 continue;
