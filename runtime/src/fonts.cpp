@@ -60,12 +60,17 @@ bool installedFamily(const QString& name) {
     return known[name] = any;
 }
 
-QFont fontForText(const QFont& font, const QString& text) {
+QFont withInstalledFamilies(const QFont& font) {
     QFont f(font);
     QStringList families;
     for (const QString& name : font.families())
         if (installedFamily(name)) families << name;
     if (!families.isEmpty() && families != font.families()) f.setFamilies(families);
+    return f;
+}
+
+QFont fontForText(const QFont& font, const QString& text) {
+    const QFont f = withInstalledFamilies(font);
     // Merging the faces behind it into the first matters only for a character the first lacks;
     // built, the merged engine has fontconfig sort every installed face.
     QFont single(f);
@@ -129,12 +134,11 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
     for (const Control& c : controls) {
         if (!c.font.face || !warned.insert(c.font.face).second) continue;
         // hasFamily also knows a face by the localised name fontconfig gives it (文泉驿正黑 under zh_CN).
-        // An installed family is looked up in the list first: hasFamily asks fontconfig to
-        // resolve the name as an alias every time.
+        // An installed family is looked up first: hasFamily asks fontconfig to resolve the name
+        // as an alias every time.
         const QString face = QString::fromUtf8(c.font.face);
-        static const QStringList installed = QFontDatabase::families();
         bool found = false;
-        for (const QString& f : facesFor(face)) found = found || installed.contains(f, Qt::CaseInsensitive);
+        for (const QString& f : facesFor(face)) found = found || installedFamily(f);
         found = found || QFontDatabase::hasFamily(face);
         for (const QString& f : facesFor(face)) found = found || QFontDatabase::hasFamily(f);
         if (found) continue;

@@ -20,6 +20,9 @@ QFont storedFont(const Font& font);
 QStringList facesFor(const QString& stored);
 /// An installed family, by any of its names (fontconfig lists a face by its localised names too).
 bool installedFamily(const QString& name);
+/// The font with only the families that are installed (all of them when none is): a family
+/// that is not would have Qt sort every installed face for it before it takes the next one.
+QFont withInstalledFamilies(const QFont& font);
 /// The font drawn for a text: the installed families of the font, unmerged when the first of
 /// them has every character of the text. The same faces draw the text either way.
 QFont fontForText(const QFont& font, const QString& text);

@@ -311,18 +311,12 @@ public:
     static std::shared_ptr<LineFont> of(const QFont& font) {
         // Unhinted, the glyphs keep the outline's place in the em: hinting lifts the tops of
         // small Han glyphs out of an em-high line.
-        QFont unhinted(font);
+        // Stored face names the font table stands in for are dropped first (withInstalledFamilies).
+        QFont unhinted = withInstalledFamilies(font);
         unhinted.setHintingPreference(QFont::PreferNoHinting);
         // The faces are picked here, one per writing system: Qt's merging of every listed and
         // fallback family into one engine would only make fontconfig sort all installed faces.
         unhinted.setStyleStrategy(QFont::StyleStrategy(unhinted.styleStrategy() | QFont::NoFontMerging));
-        // A family that is not installed (a stored face name the font table stands in for) would
-        // have Qt sort every installed face by fontconfig's choice for it before it takes the
-        // next family listed: the next one is taken at once.
-        QStringList families;
-        for (const QString& f : unhinted.families())
-            if (installedFamily(f)) families << f;
-        if (!families.isEmpty() && families != unhinted.families()) unhinted.setFamilies(families);
         static std::map<QString, std::weak_ptr<LineFont>> fonts;
         std::weak_ptr<LineFont>& slot = fonts[unhinted.toString() + '|' + unhinted.families().join(',')];
         std::shared_ptr<LineFont> line = slot.lock();
