@@ -8,10 +8,12 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <clocale>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "units.h"
 
@@ -86,6 +88,21 @@ QStringList facesFor(const QString& stored) {
     for (const FaceRow& row : table())
         if (stored == QString::fromUtf8(row.stored)) return row.faces;
     return {};
+}
+
+FontConfigurationReader::FontConfigurationReader() {
+    // fontconfig reads numbers in the C library's locale, which Qt sets as it starts: set here
+    // first, Qt's call sets the same locale again instead of changing it under the reader.
+    std::setlocale(LC_ALL, "");
+    try {
+        thread_ = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the toolkit reads the configuration itself when it needs it.
+    }
+}
+
+void FontConfigurationReader::wait() {
+    if (thread_.joinable()) thread_.join();
 }
 
 void installFonts() {

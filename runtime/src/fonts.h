@@ -5,10 +5,27 @@
 #include <QStringList>
 
 #include <span>
+#include <thread>
 
 #include "forms/layout.h"
 
 namespace forms::detail {
+
+/// Reads the system's font configuration on a thread of its own, to overlap the connection to the
+/// display: it is the largest single cost of starting (an XML parse of every configuration file).
+/// wait() before the environment changes again or anything asks for a font; fontconfig would
+/// otherwise read the configuration a second time.
+class FontConfigurationReader {
+public:
+    FontConfigurationReader();
+    ~FontConfigurationReader() { wait(); }
+    FontConfigurationReader(const FontConfigurationReader&) = delete;
+    FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
+    void wait();
+
+private:
+    std::thread thread_;
+};
 
 /// Installs the substitution table and the default font, once per process.
 void installFonts();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "fonts.h"
 #include "platform.h"
 #include "services_impl.h"
 #include "session.h"
@@ -20,7 +21,9 @@ int run(const Program& program, int argc, char** argv) {
     detail::prepareEnvironment();
     detail::installSignalHandlers();
     detail::holdStartupMessages(program.name, true);
+    detail::FontConfigurationReader fontConfiguration;
     QApplication app(qtArgc, qtArgv);
+    fontConfiguration.wait();
     detail::holdStartupMessages(program.name, false);
     QApplication::setApplicationName(QString::fromUtf8(program.name));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(program.name));
