@@ -140,8 +140,11 @@ xcb_connection_t* xcbConnection() {
     return connection;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-    auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* c, const char* name) {
+    return xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
@@ -219,10 +222,14 @@ void prepareNativeWindow(QWidget* window, const FormProps& props) {
         qApp->installNativeEventFilter(watch);
     }
     if (props.showInTaskbar) return;
+    // Both asked before the window is made and either answer awaited: the answers travel while
+    // Qt creates the window, instead of in two round trips of their own.
+    const auto stateCookie = askAtom(c, "_NET_WM_STATE"), skipCookie = askAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_flush(c);
     const auto id = static_cast<xcb_window_t>(window->winId());
     // Qt keeps the states it finds on the unmapped window and adds its own.
-    const xcb_atom_t state = atom(c, "_NET_WM_STATE");
-    const xcb_atom_t skip[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR")};
+    const xcb_atom_t state = atom(c, stateCookie);
+    const xcb_atom_t skip[] = {atom(c, skipCookie)};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, skip);
     xcb_flush(c);
 }
