@@ -222,8 +222,8 @@ void prepareNativeWindow(QWidget* window, const FormProps& props) {
         qApp->installNativeEventFilter(watch);
     }
     if (props.showInTaskbar) return;
-    // Both asked before the window is made and either answer awaited: the answers travel while
-    // Qt creates the window, instead of in two round trips of their own.
+    // Both asked for before the window is made, the answers awaited only after it: they travel
+    // while Qt creates the window instead of in two round trips of their own.
     const auto stateCookie = askAtom(c, "_NET_WM_STATE"), skipCookie = askAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     xcb_flush(c);
     const auto id = static_cast<xcb_window_t>(window->winId());
