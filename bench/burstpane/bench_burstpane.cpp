@@ -75,9 +75,9 @@ void forceLargestBursts() {
 // handler returns), and what the event loop is left with after it, timed apart.
 void largestBurst(forms::testing::Harness& h, int ticks) {
     forceLargestBursts();
-    std::vector<double> tick, repaint, both;
+    std::vector<double> tick, afterwards, both;
     tick.reserve(std::size_t(ticks));
-    repaint.reserve(std::size_t(ticks));
+    afterwards.reserve(std::size_t(ticks));
     for (int i = 0; i < ticks; ++i) {
         h.draws.clear();
         const auto t0 = Clock::now();
@@ -86,13 +86,13 @@ void largestBurst(forms::testing::Harness& h, int ticks) {
         QCoreApplication::processEvents();
         const auto t2 = Clock::now();
         tick.push_back(us(t0, t1));
-        repaint.push_back(us(t1, t2));
+        afterwards.push_back(us(t1, t2));
         both.push_back(us(t0, t2));
         if (h.draws.size() != 61) std::abort();  // not the largest burst: the figures would lie
     }
     forms::detail::services().rndSource = nullptr;
     print("largest burst, tick: handler, marks, repaint", tick, "ticks");
-    print("largest burst, event loop after the tick", repaint, "ticks");
+    print("largest burst, event loop after the tick", afterwards, "ticks");
     print("largest burst, the whole tick (both)", both, "ticks");
 }
 
