@@ -289,15 +289,22 @@ QRect inkOf(const TextFace& face, quint32 index, QPoint offset, int em) {
 /// A font's faces and its characters, each shaped once, shared by the labels set in it.
 class LineFont {
 public:
-    explicit LineFont(const QFont& font) : em_(font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize()) {
+    explicit LineFont(const QFont& font)
+        : font_(font), em_(font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize()) {}
+
+    // The faces are opened with the first character to set: a label that stays empty (until a
+    // click fills it, or never) costs no font file and none of the font engine's tables.
+    void open() const {
+        if (opened_) return;
+        opened_ = true;
         // The primary face, then the face the font gives Han characters when the primary has
         // none (the platform's default face may be a Latin one).
-        const QRawFont primary = QRawFont::fromFont(font);
-        if (usable(primary)) faces_.push_back(std::make_unique<TextFace>(font, primary));
+        const QRawFont primary = QRawFont::fromFont(font_);
+        if (usable(primary)) faces_.push_back(std::make_unique<TextFace>(font_, primary));
         if (!usable(primary) || !primary.supportsCharacter(U'\u4e00')) {
-            const QRawFont han = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
+            const QRawFont han = QRawFont::fromFont(font_, QFontDatabase::SimplifiedChinese);
             if (usable(han) && han.supportsCharacter(U'\u4e00') && !(han == primary))
-                faces_.push_back(std::make_unique<TextFace>(font, han));
+                faces_.push_back(std::make_unique<TextFace>(font_, han));
         }
         double ascent = 0;
         for (const auto& face : faces_) ascent = std::max(ascent, face->emAscent());
@@ -325,15 +332,22 @@ public:
     }
 
     int em() const { return em_; }
-    int ascent() const { return ascent_; }
+    int ascent() const {
+        open();
+        return ascent_;
+    }
     const QRect& ink(const Glyph& g) const {
         if (!g.ink) g.ink = inkOf(*faces_[std::size_t(g.face)], g.index, g.offset, em_);
         return *g.ink;
     }
-    std::size_t faceCount() const { return faces_.size(); }
+    std::size_t faceCount() const {
+        open();
+        return faces_.size();
+    }
     const TextFace& face(int i) const { return *faces_[std::size_t(i)]; }
 
     int faceFor(char32_t c) const {
+        open();
         for (std::size_t i = 0; i < faces_.size(); ++i)
             if (faces_[i]->raw().supportsCharacter(c)) return int(i);
         return 0;
@@ -345,7 +359,7 @@ public:
         auto found = cache_.find(c);
         if (found != cache_.end()) return found->second;
         QVarLengthArray<Glyph, 1>& shaped = cache_[c];
-        if (faces_.empty()) return shaped;
+        if (faceCount() == 0) return shaped;
         const int faceIndex = faceFor(c);
         const TextFace& face = *faces_[std::size_t(faceIndex)];
         const double scale = double(em_) / face.shaper().upem();
@@ -360,9 +374,11 @@ public:
     }
 
 private:
+    QFont font_;
     int em_;
-    int ascent_ = 0;
-    std::vector<std::unique_ptr<TextFace>> faces_;
+    mutable bool opened_ = false;
+    mutable int ascent_ = 0;
+    mutable std::vector<std::unique_ptr<TextFace>> faces_;
     std::unordered_map<char32_t, QVarLengthArray<Glyph, 1>> cache_;  // nodes stay put: lines point into them
 };
 
@@ -394,7 +410,7 @@ QRect LabelText::inkOf(const Placed& p) const { return font_->ink(*p.glyph).tran
 QRect LabelText::place(QPoint origin, bool changes) {
     std::vector<Placed> placed;
     placed.reserve(line_.size());
-    QPoint pen = origin + QPoint(0, font_->ascent());
+    QPoint pen = origin + QPoint(0, line_.empty() ? 0 : font_->ascent());
     for (const Glyph* g : line_) {
         placed.push_back({g, pen});
         pen.rx() += g->advance;
@@ -418,6 +434,7 @@ QRect LabelText::ink() const {
 }
 
 void LabelText::draw(QPainter& p, const QRect& clip) const {
+    if (placed_.empty()) return;
     for (std::size_t face = 0; face < font_->faceCount(); ++face) {
         QList<quint32> indexes;
         QList<QPointF> positions;

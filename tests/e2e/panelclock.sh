@@ -12,6 +12,12 @@ date_ink() { ink 24 74 230 24; }
 day_ink() { ink 128 112 100 100; }
 week_ink() { ink 120 226 70 28; }
 time_shot() { region_hash 40 264 240 28; }
+# The faces of the day (宋体) and of the weekday (宋体 bold) and whether the program has them open.
+serif="$(fc-match -f '%{file}' 'Noto Serif CJK SC')"
+serif_bold="$(fc-match -f '%{file}' 'Noto Serif CJK SC:bold')"
+opened() { grep -qF "$1" "/proc/$app_pid/maps"; }
+neither_face() { ! opened "$serif" && ! opened "$serif_bold"; }
+only_the_days() { opened "$serif" && ! opened "$serif_bold"; }
 
 launch_at "2005-08-11 09:00:00" "$bin"
 check "client area is 307 x 355" [ "$(client_size)" = "307x355" ]
@@ -24,6 +30,7 @@ check "a 16 x 16 window icon" grep -q 'Icon (16 x 16)' <<<"$icons"
 check "no date before a press" [ "$(date_ink)" = 0 ]
 check "no day before a press" [ "$(day_ink)" = 0 ]
 check "no weekday before a press" [ "$(week_ink)" = 0 ]
+check "no face opened for the empty day and weekday" neither_face
 
 beeps="$("$BELLCOUNT" 2.2 | tail -n 1)"
 check "no beep ($beeps heard)" [ "$beeps" = 0 ]
@@ -36,6 +43,7 @@ sleep 0.3
 check "the mouse on 显示日期 shows the date" [ "$(date_ink)" -gt 0 ]
 check "and the day" [ "$(day_ink)" -gt 0 ]
 check "but not the weekday" [ "$(week_ink)" = 0 ]
+check "the day's face is opened with it, the weekday's not yet" only_the_days
 
 before="$(date_ink) $(day_ink)"
 click_at 60 180  # the panel
@@ -47,6 +55,7 @@ check "and change nothing" [ "$(date_ink) $(day_ink) $(week_ink)" = "$before 0" 
 keys Tab space  # 显示星期
 sleep 0.3
 check "Tab and Space on 显示星期 show the weekday" [ "$(week_ink)" -gt 0 ]
+check "in its face, opened now" opened "$serif_bold"
 keys Tab Return 2>/dev/null  # 结束; the key's release finds the window gone
 wait_exit
 check_exit "Tab and Enter on 结束 end it with status 0" 0
