@@ -1,0 +1,36 @@
+# The Debian source package as a packager builds it: dpkg-buildpackage, source and binary, from a
+# copy of the tree (with the nocheck profile: the tests have their own runs); lintian finds nothing
+# in the result, and the binary package holds what a plain install puts under the prefix.
+# usage: source-package.sh SOURCE_DIR BUILD_DIR
+. "$(dirname "$0")/lib.sh"
+src="$1" build="$2"
+out="$(mktemp -d)"
+trap 'cleanup; rm -rf "$out"' EXIT
+
+# The tree as a clone has it: tracked files, and new ones not yet committed but not ignored.
+mkdir "$out/deskforms"
+git -C "$src" ls-files -z --cached --others --exclude-standard | (cd "$src" && xargs -0 cp --parents -t "$out/deskforms")
+jobs="$(nproc)"
+(cd "$out/deskforms" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -Pnocheck >"$out/build.log" 2>&1)
+built=$?
+check "dpkg-buildpackage builds the source and binary packages ($built)" [ "$built" = 0 ] || tail -n 40 "$out/build.log"
+changes="$(ls "$out"/deskforms_*.changes 2>/dev/null | head -n 1)"
+deb="$(ls "$out"/deskforms_*.deb 2>/dev/null | head -n 1)"
+[ -n "$changes" ] && [ -n "$deb" ] || { finish; exit 1; }
+check "the build made a source package" eval 'ls "$out"/deskforms_*.dsc "$out"/deskforms_*.tar.* >/dev/null'
+
+report="$(lintian -EIL --pedantic -i "$changes" 2>&1)"
+check "lintian -EIL --pedantic finds nothing in the .changes" eval '! grep -q "^[EWIPX]: " <<<"$report"' || echo "$report"
+
+# dh's package and a plain install hold the same files.
+DESTDIR="$out/plain" cmake --install "$build" --prefix /usr >/dev/null
+(cd "$out/plain" && find . -type f | sed 's|^\./|/|' | sort) >"$out/plain.list"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./|/|' | sort >"$out/deb.list"
+check "dh's package holds the files of a plain install" diff -u "$out/plain.list" "$out/deb.list"
+# dpkg-buildflags' hardening and the project's own go on the compiler's line once each.
+for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Werror=format-security; do
+  line="$(grep -m1 -E 'c\+\+ .*runtime/src/run\.cpp' "$out/build.log")"
+  count="$(grep -o -- " $flag" <<<"$line" | wc -l)"
+  check "$flag is passed once ($count)" [ "$count" = 1 ]
+done
+finish
