@@ -52,6 +52,10 @@ const Binding handlers[] = {
 
 }  // namespace
 
-const Program program{.name = "burstpane", .layout = layout, .handlers = handlers};
+const Program program{.name = "burstpane",
+                      .layout = layout,
+                      .handlers = handlers,
+                      .summary = "New Year greeting card with coloured bursts",
+                      .manualSection = 6};
 
 }  // namespace burstpane

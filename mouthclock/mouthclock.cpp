@@ -32,6 +32,7 @@ const Binding handlers[] = {
 
 }  // namespace
 
-const Program program{.name = "mouthclock", .layout = layout, .handlers = handlers};
+const Program program{
+    .name = "mouthclock", .layout = layout, .handlers = handlers, .summary = "Desk calendar framed by a cartoon face"};
 
 }  // namespace mouthclock

@@ -30,6 +30,7 @@ const Binding handlers[] = {
 
 }  // namespace
 
-const Program program{.name = "panelclock", .layout = layout, .handlers = handlers};
+const Program program{
+    .name = "panelclock", .layout = layout, .handlers = handlers, .summary = "Electronic desk calendar panel"};
 
 }  // namespace panelclock

@@ -31,6 +31,7 @@ const Binding handlers[] = {
 
 }  // namespace
 
-const Program program{.name = "tickboard", .layout = layout, .handlers = handlers};
+const Program program{
+    .name = "tickboard", .layout = layout, .handlers = handlers, .summary = "Current time and date on a small board"};
 
 }  // namespace tickboard

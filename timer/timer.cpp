@@ -31,6 +31,7 @@ const Binding handlers[] = {
 
 }  // namespace
 
-const Program program{.name = "timer", .layout = layout, .handlers = handlers};
+const Program program{
+    .name = "timer", .layout = layout, .handlers = handlers, .summary = "Current time and date in two text boxes"};
 
 }  // namespace timer

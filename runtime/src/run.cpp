@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "commandline.h"
 #include "fonts.h"
 #include "platform.h"
 #include "services_impl.h"
@@ -12,9 +13,7 @@
 namespace forms {
 
 int run(const Program& program, int argc, char** argv) {
-    // The programs take no command line; Qt would act on its own options (-platform,
-    // -platformpluginpath, -stylesheet, -display...), so it is given only the program's name.
-    if (argc > 1) std::fprintf(stderr, "%s: takes no command-line arguments; ignoring them\n", program.name);
+    if (const int answered = detail::answerCommandLine(program, argc, argv); answered >= 0) return answered;
     static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>(program.name), nullptr};
     static int qtArgc = 1;
     if (!detail::displayAvailable(program.name)) return 1;

@@ -78,6 +78,8 @@ struct Program {
     const char* name;  ///< The program's name, used in error reports.
     const Layout& layout;
     std::span<const Binding> handlers;
+    const char* summary = "";  ///< What the program is, in a few words, for `--help`.
+    int manualSection = 1;     ///< The section of its manual page.
 };
 
 }  // namespace forms
