@@ -28,8 +28,8 @@ DESTDIR="$out/plain" cmake --install "$build" --prefix /usr >/dev/null
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./|/|' | sort >"$out/deb.list"
 check "dh's package holds the files of a plain install" diff -u "$out/plain.list" "$out/deb.list"
 # dpkg-buildflags' hardening and the project's own go on the compiler's line once each.
-for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Werror=format-security; do
-  line="$(grep -m1 -E 'c\+\+ .*runtime/src/run\.cpp' "$out/build.log")"
+line="$(grep -m1 -E 'c\+\+ .*runtime/src/run\.cpp' "$out/build.log")"
+for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Werror=format-security "-ffile-prefix-map=$out/deskforms=."; do
   count="$(grep -o -- " $flag" <<<"$line" | wc -l)"
   check "$flag is passed once ($count)" [ "$count" = 1 ]
 done
