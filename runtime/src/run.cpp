@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "services_impl.h"
 #include "session.h"
+#include "translations.h"
 
 namespace forms {
 
@@ -22,6 +23,7 @@ int run(const Program& program, int argc, char** argv) {
     detail::holdStartupMessages(program.name, true);
     detail::FontConfigurationReader fontConfiguration;
     QApplication app(qtArgc, qtArgv);
+    detail::installQtTranslations();
     fontConfiguration.wait();
     detail::holdStartupMessages(program.name, false);
     QApplication::setApplicationName(QString::fromUtf8(program.name));

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTest>
 
+#include "../src/translations.h"
 #include "../src/widgets.h"
 
 namespace forms::testing {
@@ -26,6 +27,7 @@ Harness::Harness(const Program& program, DateTime startAt, std::uint32_t seed, b
     s.bell = &beeps;
     s.rng.seed(seed);
     detail::setTextLocale(QLocale::system());
+    detail::installQtTranslations();
     detail::SessionOptions options;
     options.testMode = true;
     options.runTimers = runTimers;
