@@ -19,8 +19,11 @@ deb="$(ls "$out"/deskforms_*.deb 2>/dev/null | head -n 1)"
 [ -n "$changes" ] && [ -n "$deb" ] || { finish; exit 1; }
 check "the build made a source package" eval 'ls "$out"/deskforms_*.dsc "$out"/deskforms_*.tar.* >/dev/null'
 
-report="$(lintian -EIL --pedantic -i "$changes" 2>&1)"
-check "lintian -EIL --pedantic finds nothing in the .changes" eval '! grep -q "^[EWIPX]: " <<<"$report"' || echo "$report"
+# Every tag, experimental and pedantic ones included; lintian itself must run to its end.
+report="$(lintian -E -I --pedantic -i "$changes" 2>&1)"
+st=$?
+check "lintian -EI --pedantic finds nothing in the .changes ($st)" eval '[ "$st" = 0 ] && ! grep -q "^[EWIPX]: " <<<"$report"' ||
+  echo "$report"
 
 # dh's package and a plain install hold the same files.
 DESTDIR="$out/plain" cmake --install "$build" --prefix /usr >/dev/null
