@@ -99,6 +99,33 @@ private slots:
         detail::setTextLocale(QLocale::system());
     }
 
+    // A leap second reads as the second before it, in the clock's own writing and in the locale's.
+    void leapSecondText_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<QString>("time");
+        // clang-format off
+        QTest::newRow("zh_CN, midnight UTC") << "zh_CN" << 23 << 59 << "23:59:59";
+        QTest::newRow("zh_CN, in the morning") << "zh_CN" << 7 << 59 << "07:59:59";
+        QTest::newRow("en_US, 12-hour") << "en_US" << 23 << 59 << "11:59:59 PM";
+        QTest::newRow("C") << "C" << 23 << 59 << "23:59:59";
+        QTest::newRow("fa_IR, own digits") << "fa_IR" << 3 << 29 << "۳:۲۹:۵۹";
+        // clang-format on
+    }
+    void leapSecondText() {
+        QFETCH(QString, locale);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(QString, time);
+        detail::setTextLocale(QLocale(locale));
+        const TimeOfDay leap{hour, minute, 60};
+        QCOMPARE(QString::fromStdString(textOf(leap)), time);
+        QCOMPARE(detail::timeText(leap, true), time);
+        QCOMPARE(QString::fromStdString(joinText("t", leap)), "t" + time);
+        detail::setTextLocale(QLocale::system());
+    }
+
     void numbersAndJoining() {
         QCOMPARE(textOf(2005), std::string("2005"));
         QCOMPARE(textOf(0), std::string("0"));
@@ -128,6 +155,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, subtract(std::int64_t(INT64_MIN), 1));
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, subtract("a", 1));
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, weekday(Date{2005, 2, 30}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{23, 59, 61}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{23, 60, 0}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{24, 0, 0}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{0, 0, -1}));
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, floorToSingle(std::nan("")));
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, floorToSingle(1e300));
     }

@@ -249,7 +249,9 @@ void setTextLocale(const QLocale& locale) {
 }
 
 QString timeText(const TimeOfDay& t, bool byLocale) {
-    const QTime q(t.hour, t.minute, t.second);
+    // A leap second (:60) shows as :59, the second before it: QTime cannot hold :60, and the
+    // locale's formatter works on QTime.
+    const QTime q(t.hour, t.minute, t.second == 60 ? 59 : t.second);
     if (!q.isValid()) throw RuntimeError{"not a valid time of day"};
     const Formats& f = formats();
     return byLocale || f.timeParts.empty() ? f.locale.toString(q, f.time) : f.timeParts.format(q, f.locale);
