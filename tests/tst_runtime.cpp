@@ -96,7 +96,7 @@ private slots:
         detail::setTextLocale(QLocale(locale));
         QCOMPARE(QString::fromStdString(textOf(Date{2005, 8, 5})), date);
         QCOMPARE(QString::fromStdString(textOf(TimeOfDay{9, 5, 7})), time);
-        detail::setTextLocale(QLocale::system());
+        detail::setTextLocale(detail::dateTimeLocale());
     }
 
     // A leap second reads as the second before it, in the clock's own writing and in the locale's.
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(QString::fromStdString(textOf(leap)), time);
         QCOMPARE(detail::timeText(leap, true), time);
         QCOMPARE(QString::fromStdString(joinText("t", leap)), "t" + time);
-        detail::setTextLocale(QLocale::system());
+        detail::setTextLocale(detail::dateTimeLocale());
     }
 
     void numbersAndJoining() {

@@ -1,4 +1,5 @@
 // Text conversion of numbers, dates and times, following the user's locale.
+#include <QByteArray>
 #include <QDate>
 #include <QLocale>
 #include <QString>
@@ -235,6 +236,15 @@ std::string numberText(double v) {
 }
 
 }  // namespace
+
+QLocale dateTimeLocale() {
+    // The category's own order, as the C library takes it: LC_ALL, then LC_TIME, then LANG, an
+    // empty one counting as unset. QLocale::system() asks the language of LANG instead, so that
+    // LC_TIME=C under a Chinese LANG would miss the C convention.
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+        if (const QByteArray name = qgetenv(variable); !name.isEmpty()) return QLocale(QString::fromLocal8Bit(name));
+    return QLocale::c();
+}
 
 void setTextLocale(const QLocale& locale) {
     Formats& f = formats();
