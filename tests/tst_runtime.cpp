@@ -13,6 +13,7 @@
 #include "../runtime/src/cadence.h"
 #include "../runtime/src/fonts.h"
 #include "../runtime/src/labeltext.h"
+#include "../runtime/src/platform.h"
 #include "../runtime/src/units.h"
 
 using namespace forms;
@@ -124,6 +125,28 @@ private slots:
         QCOMPARE(detail::timeText(leap, true), time);
         QCOMPARE(QString::fromStdString(joinText("t", leap)), "t" + time);
         detail::setTextLocale(detail::dateTimeLocale());
+    }
+
+    // Xwayland without the XWAYLAND extension is known by its outputs' names; other X servers'
+    // outputs (Xvfb's "screen", a card's connectors) are not taken for it.
+    void xwaylandByOutputNames_data() {
+        QTest::addColumn<QStringList>("outputs");
+        QTest::addColumn<bool>("xwayland");
+        // clang-format off
+        QTest::newRow("one Xwayland output") << QStringList{"XWAYLAND0"} << true;
+        QTest::newRow("two Xwayland outputs") << QStringList{"XWAYLAND3", "XWAYLAND12"} << true;
+        QTest::newRow("Xvfb") << QStringList{"screen"} << false;
+        QTest::newRow("connectors") << QStringList{"HDMI-1", "DP-2"} << false;
+        QTest::newRow("an Xwayland name among others") << QStringList{"eDP-1", "XWAYLAND0"} << false;
+        QTest::newRow("no number") << QStringList{"XWAYLAND"} << false;
+        QTest::newRow("lower case") << QStringList{"xwayland0"} << false;
+        QTest::newRow("no outputs") << QStringList{} << false;
+        // clang-format on
+    }
+    void xwaylandByOutputNames() {
+        QFETCH(QStringList, outputs);
+        QFETCH(bool, xwayland);
+        QCOMPARE(detail::xwaylandOutputNames(outputs), xwayland);
     }
 
     void numbersAndJoining() {
