@@ -13,7 +13,7 @@ sound_home() {  # sound_home DIR: a HOME whose ALSA default device plays into DI
 x_bells() { tail -n 1 <<<"$("$BELLCOUNT" 3.2)"; }
 sound_bytes() { stat -c %s "$1/sound.raw" 2>/dev/null || echo 0; }
 sound_time() { stat -c %.9Y "$1/sound.raw" 2>/dev/null; }
-stop() { kill -TERM "$app_pid"; wait_exit 20; }
+stop() { kill -TERM "$app_pid"; wait_exit 20; check_exit "$1: SIGTERM ends it with status 143" 143; }
 
 # The contrast first: Xvfb is no Xwayland, whatever sound device there is.
 sound_home "$tmp/xvfb"
@@ -21,7 +21,7 @@ launch HOME="$tmp/xvfb" "$bindir/tickboard"
 bells="$(x_bells)"
 check "under Xvfb: about one X bell a second ($bells)" eval '[ "$bells" -ge 2 ] && [ "$bells" -le 4 ]'
 check "under Xvfb: no sound event played" [ "$(sound_bytes "$tmp/xvfb")" = 0 ]
-stop
+stop "under Xvfb"
 
 # A headless compositor with Xwayland, which it starts for the first X client.
 export XDG_RUNTIME_DIR="$tmp/runtime"
@@ -50,13 +50,13 @@ check "under Xwayland: the sound event played ($played bytes)" [ "$played" -gt 0
 sleep 1.2
 check "under Xwayland: played again at the next tick" [ "$(sound_time "$tmp/xwayland")" != "$when" ]
 check_running "under Xwayland: still running"
-stop
+stop "under Xwayland"
 
 # Where no sound device plays the event, the X bell is all there is.
 mkdir -p "$tmp/silent"
 launch HOME="$tmp/silent" QT_QPA_PLATFORM=xcb "$bindir/tickboard"
 bells="$(x_bells)"
 check "under Xwayland without a sound device: the X bell instead ($bells)" eval '[ "$bells" -ge 2 ] && [ "$bells" -le 4 ]'
-stop
+stop "under Xwayland without a sound device"
 
 finish
