@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cstdio>
+
 #include "harness.h"
 
 namespace clock_cases {
@@ -16,6 +18,15 @@ namespace clock_cases {
 inline forms::DateTime at(const QDateTime& t) {
     return {{t.date().year(), t.date().month(), t.date().day()},
             {t.time().hour(), t.time().minute(), t.time().second()}};
+}
+
+// A clock reading "yyyy-mm-dd hh:mm:ss" as the C library gives it: second 60 is a leap second.
+inline forms::DateTime reading(const QString& text) {
+    forms::DateTime t;
+    const int n = std::sscanf(qPrintable(text), "%d-%d-%d %d:%d:%d", &t.date.year, &t.date.month, &t.date.day,
+                              &t.time.hour, &t.time.minute, &t.time.second);
+    if (n != 6) qFatal("not a clock reading: %s", qPrintable(text));
+    return t;
 }
 
 inline QString shown(QWidget* w) {
@@ -74,6 +85,40 @@ inline void run(const forms::Program& program, const char* timer, const char* ti
     }
     QCOMPARE(shown(h.widget(time)), lastTime);
     QCOMPARE(shown(h.widget(date)), shownDate);
+}
+
+// A leap second is a second like any other: shown as the one before it, at the start and at a tick.
+inline void leapRows() {
+    QTest::addColumn<QStringList>("readings");  // the clock at the start, then at each tick
+    QTest::addColumn<QStringList>("times");     // the time shown at the first display, then after each tick
+    QTest::addColumn<QString>("date");
+    // clang-format off
+    QTest::newRow("at a tick") << QStringList{"2016-12-31 23:59:59", "2016-12-31 23:59:60", "2017-01-01 00:00:00"}
+                               << QStringList{"23:59:59", "23:59:59", "00:00:00"} << "2016/12/31";
+    QTest::newRow("at the start") << QStringList{"2016-12-31 23:59:60", "2017-01-01 00:00:00", "2017-01-01 00:00:01"}
+                                  << QStringList{"23:59:59", "00:00:00", "00:00:01"} << "2016/12/31";
+    QTest::newRow("local, east of UTC") << QStringList{"2017-01-01 07:59:60", "2017-01-01 08:00:00"}
+                                        << QStringList{"07:59:59", "08:00:00"} << "2017/1/1";
+    // clang-format on
+}
+
+inline void leapRun(const forms::Program& program, const char* timer, const char* timeBox, const char* dateBox) {
+    QFETCH(QStringList, readings);
+    QFETCH(QStringList, times);
+    QFETCH(QString, date);
+    forms::testing::Harness h(program, reading(readings[0]), 1, false);
+    FirstShow first(h.window(), h.widget(timeBox), h.widget(dateBox));
+    h.start();
+    QVERIFY2(!h.ended(), h.error().c_str());
+    QCOMPARE(first.texts, QStringList({times[0], date}));
+    for (qsizetype i = 1; i < readings.size(); ++i) {
+        h.clock.value = reading(readings[i]);
+        h.tick(timer);
+        QVERIFY2(!h.ended(), h.error().c_str());
+        QCOMPARE(h.beeps.count, int(i));
+        QCOMPARE(shown(h.widget(timeBox)), times[i]);
+    }
+    QCOMPARE(shown(h.widget(dateBox)), date);
 }
 
 // One row of a layout table (name, rect, caption): the control stands there, shows its caption,

@@ -84,6 +84,20 @@ private slots:
         QCOMPARE(h.beeps.count, 0);
     }
 
+    void leapSecondIsShownAsTheSecondBefore() {
+        Harness h(panelclock::program, {{2016, 12, 31}, {23, 59, 59}});
+        h.tick("Timer1");
+        h.clock.value = {{2016, 12, 31}, {23, 59, 60}};
+        h.tick("Timer1");
+        QVERIFY2(!h.ended(), h.error().c_str());
+        QCOMPARE(caption(h, "Label4"), QString("现在的时间是：23:59:59"));
+        press("Command1", h);  // the date of the leap second
+        QCOMPARE(caption(h, "Label3"), QString("31"));
+        h.clock.value = {{2017, 1, 1}, {0, 0, 0}};
+        h.tick("Timer1");
+        QCOMPARE(caption(h, "Label4"), QString("现在的时间是：00:00:00"));
+    }
+
     void buttonsShowDateAndWeekday_data() {
         QTest::addColumn<int>("y");
         QTest::addColumn<int>("m");

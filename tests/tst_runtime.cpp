@@ -13,6 +13,7 @@
 #include "../runtime/src/cadence.h"
 #include "../runtime/src/fonts.h"
 #include "../runtime/src/labeltext.h"
+#include "../runtime/src/platform.h"
 #include "../runtime/src/units.h"
 
 using namespace forms;
@@ -96,7 +97,56 @@ private slots:
         detail::setTextLocale(QLocale(locale));
         QCOMPARE(QString::fromStdString(textOf(Date{2005, 8, 5})), date);
         QCOMPARE(QString::fromStdString(textOf(TimeOfDay{9, 5, 7})), time);
-        detail::setTextLocale(QLocale::system());
+        detail::setTextLocale(detail::dateTimeLocale());
+    }
+
+    // A leap second reads as the second before it, in the clock's own writing and in the locale's.
+    void leapSecondText_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        QTest::addColumn<QString>("time");
+        // clang-format off
+        QTest::newRow("zh_CN, midnight UTC") << "zh_CN" << 23 << 59 << "23:59:59";
+        QTest::newRow("zh_CN, in the morning") << "zh_CN" << 7 << 59 << "07:59:59";
+        QTest::newRow("en_US, 12-hour") << "en_US" << 23 << 59 << "11:59:59 PM";
+        QTest::newRow("C") << "C" << 23 << 59 << "23:59:59";
+        QTest::newRow("fa_IR, own digits") << "fa_IR" << 3 << 29 << "۳:۲۹:۵۹";
+        // clang-format on
+    }
+    void leapSecondText() {
+        QFETCH(QString, locale);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        QFETCH(QString, time);
+        detail::setTextLocale(QLocale(locale));
+        const TimeOfDay leap{hour, minute, 60};
+        QCOMPARE(QString::fromStdString(textOf(leap)), time);
+        QCOMPARE(detail::timeText(leap, true), time);
+        QCOMPARE(QString::fromStdString(joinText("t", leap)), "t" + time);
+        detail::setTextLocale(detail::dateTimeLocale());
+    }
+
+    // Xwayland without the XWAYLAND extension is known by its outputs' names; other X servers'
+    // outputs (Xvfb's "screen", a card's connectors) are not taken for it.
+    void xwaylandByOutputNames_data() {
+        QTest::addColumn<QStringList>("outputs");
+        QTest::addColumn<bool>("xwayland");
+        // clang-format off
+        QTest::newRow("one Xwayland output") << QStringList{"XWAYLAND0"} << true;
+        QTest::newRow("two Xwayland outputs") << QStringList{"XWAYLAND3", "XWAYLAND12"} << true;
+        QTest::newRow("Xvfb") << QStringList{"screen"} << false;
+        QTest::newRow("connectors") << QStringList{"HDMI-1", "DP-2"} << false;
+        QTest::newRow("an Xwayland name among others") << QStringList{"eDP-1", "XWAYLAND0"} << false;
+        QTest::newRow("no number") << QStringList{"XWAYLAND"} << false;
+        QTest::newRow("lower case") << QStringList{"xwayland0"} << false;
+        QTest::newRow("no outputs") << QStringList{} << false;
+        // clang-format on
+    }
+    void xwaylandByOutputNames() {
+        QFETCH(QStringList, outputs);
+        QFETCH(bool, xwayland);
+        QCOMPARE(detail::xwaylandOutputNames(outputs), xwayland);
     }
 
     void numbersAndJoining() {
@@ -128,6 +178,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, subtract(std::int64_t(INT64_MIN), 1));
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, subtract("a", 1));
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, weekday(Date{2005, 2, 30}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{23, 59, 61}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{23, 60, 0}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{24, 0, 0}));
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{0, 0, -1}));
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, floorToSingle(std::nan("")));
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, floorToSingle(1e300));
     }

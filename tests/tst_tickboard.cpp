@@ -71,6 +71,8 @@ private slots:
     // Shared with timer: filled before the first display, a beep a tick, the date kept.
     void clockRuns_data() { clock_cases::rows(); }
     void clockRuns() { clock_cases::run(tickboard::program, "tmrtime", "lblTime", "lblDate"); }
+    void leapSecond_data() { clock_cases::leapRows(); }
+    void leapSecond() { clock_cases::leapRun(tickboard::program, "tmrtime", "lblTime", "lblDate"); }
 
     // key 0 is a mouse click on cmdExit; keys are pressed right after the start.
     void exits_data() {

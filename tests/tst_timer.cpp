@@ -56,6 +56,8 @@ private slots:
     // Shared with tickboard: filled before the first display, a beep a tick, the date kept.
     void clockRuns_data() { clock_cases::rows(); }
     void clockRuns() { clock_cases::run(timer::program, "tmrTime", "txtTime", "txtDate"); }
+    void leapSecond_data() { clock_cases::leapRows(); }
+    void leapSecond() { clock_cases::leapRun(timer::program, "tmrTime", "txtTime", "txtDate"); }
 
     // tabs: Tab presses before the key; key 0 is a mouse click on cmdExit.
     void exits_data() {

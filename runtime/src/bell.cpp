@@ -1,4 +1,5 @@
-// The beep: the X bell on X11, the desktop's "bell" sound event where the window system has none.
+// The beep: the X bell on X11, the desktop's "bell" sound event where the window system has none
+// or its bell is not heard (Xwayland).
 #include <QApplication>
 #include <QGuiApplication>
 
@@ -42,19 +43,27 @@ private:
     Play play_ = nullptr;
 };
 
+// One sound a beep: the X bell where an X server sounds it; under Wayland, and under Xwayland,
+// whose X bell sounds nowhere, the sound event, and the X bell only when that cannot be played.
 class WindowSystemBell final : public Bell {
 public:
     void ring() override {
-        // Inside a handler the bell goes out with the repaint that follows it, in one write.
-        if (queueX11Bell()) {
-            if (Session* s = Session::current(); !s || !s->delivering()) flushWindowSystem();
-            return;
-        }
-        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && canberra_.ring()) return;
+        const bool xwayland = x11ServerIsXwayland();
+        if (!xwayland && ringX11()) return;
+        const bool soundEvent = xwayland || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        if (soundEvent && canberra_.ring()) return;
+        if (xwayland && ringX11()) return;
         QApplication::beep();
     }
 
 private:
+    static bool ringX11() {
+        if (!queueX11Bell()) return false;
+        // Inside a handler the bell goes out with the repaint that follows it, in one write.
+        if (Session* s = Session::current(); !s || !s->delivering()) flushWindowSystem();
+        return true;
+    }
+
     CanberraBell canberra_;
 };
 

@@ -6,11 +6,14 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -151,7 +154,46 @@ xcb_atom_t atom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
     return a;
 }
 
+// ---- Xwayland ----------------------------------------------------------------------------------
+// Xwayland says what it is by an extension of its own; one that predates the extension (Debian
+// 12's 22.1) only by the names of its outputs, which Qt has read already.
+
+struct XwaylandQuestion {
+    xcb_connection_t* connection = nullptr;
+    xcb_query_extension_cookie_t cookie{};
+    bool answered = false;
+    bool xwayland = false;
+};
+XwaylandQuestion g_xwayland;
+
+void askWhetherXwayland(xcb_connection_t* c) {
+    if (g_xwayland.connection == c) return;
+    static constexpr char name[] = "XWAYLAND";
+    g_xwayland = {c, xcb_query_extension(c, sizeof name - 1, name)};
+}
+
 }  // namespace
+
+bool xwaylandOutputNames(const QStringList& names) {
+    static const QRegularExpression xwaylandOutput(QStringLiteral("^XWAYLAND[0-9]+$"));
+    return !names.isEmpty() &&
+           std::all_of(names.begin(), names.end(), [](const QString& n) { return xwaylandOutput.match(n).hasMatch(); });
+}
+
+bool x11ServerIsXwayland() {
+    xcb_connection_t* c = xcbConnection();
+    if (!c) return false;
+    askWhetherXwayland(c);  // asked already, unless a beep comes before the window
+    if (!g_xwayland.answered) {
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(c, g_xwayland.cookie, nullptr);
+        QStringList outputs;
+        for (const QScreen* s : QGuiApplication::screens()) outputs << s->name();
+        g_xwayland.xwayland = (reply && reply->present) || xwaylandOutputNames(outputs);
+        g_xwayland.answered = true;
+        std::free(reply);
+    }
+    return g_xwayland.xwayland;
+}
 
 bool displayAvailable(const char* program) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -221,6 +263,9 @@ void prepareNativeWindow(QWidget* window, const FormProps& props) {
         watch = new DestroyWatch(window);
         qApp->installNativeEventFilter(watch);
     }
+    // Answered by the first beep: the question goes out with the window's first requests, in the
+    // same write as the atoms below or Qt's own, and costs start-up no round trip.
+    askWhetherXwayland(c);
     if (props.showInTaskbar) return;
     // Both asked for before the window is made, the answers awaited only after it: they travel
     // while Qt creates the window instead of in two round trips of their own.

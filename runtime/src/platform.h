@@ -1,6 +1,8 @@
 // What depends on the window system: the display check, native window properties, signals.
 #pragma once
 
+#include <QStringList>
+
 #include <string>
 
 #include "forms/layout.h"
@@ -28,6 +30,11 @@ void prepareNativeWindow(QWidget* window, const FormProps& props);
 /// On X11: rings the server's bell without sending it yet (the next flush carries it); false
 /// on other window systems.
 bool queueX11Bell();
+/// On X11: whether the X server is Xwayland, whose bell sounds nowhere. The server is asked with
+/// the window's first requests (prepareNativeWindow) and the answer read at the first call.
+bool x11ServerIsXwayland();
+/// Outputs as Xwayland names them where it has no XWAYLAND extension to say so (XWAYLAND0...).
+bool xwaylandOutputNames(const QStringList& names);
 /// Sends what waits for the window system.
 void flushWindowSystem();
 

@@ -28,7 +28,7 @@ int run(const Program& program, int argc, char** argv) {
     detail::holdStartupMessages(program.name, false);
     QApplication::setApplicationName(QString::fromUtf8(program.name));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(program.name));
-    detail::setTextLocale(QLocale::system());
+    detail::setTextLocale(detail::dateTimeLocale());
     detail::installSignalHandlers();
     try {
         detail::Session session(program);

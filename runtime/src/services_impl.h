@@ -36,7 +36,11 @@ struct Services {
 };
 Services& services();
 
-/// Picks the date and time formats from a locale (the user's, or one a test pins).
+/// The locale the environment names for dates and times (LC_ALL, LC_TIME, LANG); C, POSIX and
+/// a name Qt does not know give the C locale.
+QLocale dateTimeLocale();
+/// Picks the date and time formats from a locale (the user's, or one a test pins); the C locale
+/// takes the captions' own conventions.
 void setTextLocale(const QLocale& locale);
 /// A time of day as text in the locale set; byLocale has the locale format it whole.
 QString timeText(const TimeOfDay& t, bool byLocale = false);

@@ -1,4 +1,5 @@
 // Text conversion of numbers, dates and times, following the user's locale.
+#include <QByteArray>
 #include <QDate>
 #include <QLocale>
 #include <QString>
@@ -236,6 +237,15 @@ std::string numberText(double v) {
 
 }  // namespace
 
+QLocale dateTimeLocale() {
+    // The category's own order, as the C library takes it: LC_ALL, then LC_TIME, then LANG, an
+    // empty one counting as unset. QLocale::system() asks the language of LANG instead, so that
+    // LC_TIME=C under a Chinese LANG would miss the C convention.
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+        if (const QByteArray name = qgetenv(variable); !name.isEmpty()) return QLocale(QString::fromLocal8Bit(name));
+    return QLocale::c();
+}
+
 void setTextLocale(const QLocale& locale) {
     Formats& f = formats();
     if (locale.language() == QLocale::C) {
@@ -249,7 +259,9 @@ void setTextLocale(const QLocale& locale) {
 }
 
 QString timeText(const TimeOfDay& t, bool byLocale) {
-    const QTime q(t.hour, t.minute, t.second);
+    // A leap second (:60) shows as :59, the second before it: QTime cannot hold :60, and the
+    // locale's formatter works on QTime.
+    const QTime q(t.hour, t.minute, t.second == 60 ? 59 : t.second);
     if (!q.isValid()) throw RuntimeError{"not a valid time of day"};
     const Formats& f = formats();
     return byLocale || f.timeParts.empty() ? f.locale.toString(q, f.time) : f.timeParts.format(q, f.locale);

@@ -26,7 +26,7 @@ Harness::Harness(const Program& program, DateTime startAt, std::uint32_t seed, b
     s.clock = &clock;
     s.bell = &beeps;
     s.rng.seed(seed);
-    detail::setTextLocale(QLocale::system());
+    detail::setTextLocale(detail::dateTimeLocale());
     detail::installQtTranslations();
     detail::SessionOptions options;
     options.testMode = true;

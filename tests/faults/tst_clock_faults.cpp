@@ -125,6 +125,52 @@ private slots:
         setWallClock("2029-08-05 09:00:00");
     }
 
+    // Zones of right/ count leap seconds, and the clock then reads second 60: the time shows the
+    // second before it, once more, and the program goes on. The stamp is read in the zone set.
+    void leapSecond_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("ticks");  // the clock at each tick
+        QTest::addColumn<QStringList>("shown");  // the time line after each tick
+        QTest::addColumn<QString>("day");
+        // clang-format off
+        QTest::newRow("at a tick, UTC") << QByteArray("right/UTC") << "2016-12-31 23:59:58"
+            << QStringList{"2016-12-31 23:59:59", "2016-12-31 23:59:60", "2017-01-01 00:00:00"}
+            << QStringList{"23:59:59", "23:59:59", "00:00:00"} << "31";
+        QTest::newRow("at the start, UTC") << QByteArray("right/UTC") << "2016-12-31 23:59:60"
+            << QStringList{"2016-12-31 23:59:60", "2017-01-01 00:00:00"}
+            << QStringList{"23:59:59", "00:00:00"} << "31";
+        QTest::newRow("at a tick, Shanghai") << QByteArray("right/Asia/Shanghai") << "2017-01-01 07:59:59"
+            << QStringList{"2017-01-01 07:59:60", "2017-01-01 08:00:00"}
+            << QStringList{"07:59:59", "08:00:00"} << "1";
+        // clang-format on
+    }
+    void leapSecond() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, start);
+        QFETCH(QStringList, ticks);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, day);
+        QVERIFY2(QFile::exists("/usr/share/zoneinfo/" + zone), zone.constData());  // Debian: tzdata
+        qputenv("TZ", zone);
+        setWallClock(qPrintable(start));
+        Harness h(mouthclock::program, forms::DateTime{}, 1, false);
+        forms::detail::services().clock = &forms::detail::systemClock();
+        h.start();
+        QVERIFY2(!h.ended(), h.error().c_str());
+        QCOMPARE(h.as<QLabel>("lblDay")->text(), day);
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+            setWallClock(qPrintable(ticks[i]));
+            if (ticks[i].endsWith(":60")) QCOMPARE(forms::timeOfDay().second, 60);  // really a leap second
+            h.tick("Timer1");
+            QVERIFY2(!h.ended(), h.error().c_str());
+            QCOMPARE(timeLine(h), "现在的时间是：" + shown[i]);
+            QCOMPARE(h.beeps.count, int(i) + 1);
+        }
+        qputenv("TZ", "UTC");
+        setWallClock("2029-08-05 09:00:00");
+    }
+
     void cadenceKeepsAcrossJumpBack() {
         setWallClock("@2029-08-05 09:00:00");  // running from there
         auto h = form(true);

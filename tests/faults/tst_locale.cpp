@@ -1,6 +1,6 @@
-// The user's locale as the environment gives it (LC_ALL), through mouthclock's real form:
-// sensible, stable texts, and a quiet fallback for a locale that is not installed. And the time
-// of day in every locale Qt knows: hours, minutes, seconds and the day period, nothing else.
+// The user's locale as the environment gives it (LC_ALL, LC_TIME, LANG), through mouthclock's
+// real form: sensible, stable texts, and a quiet fallback for a locale that is not installed. And
+// the time of day in every locale Qt knows: hours, minutes, seconds and the day period, nothing else.
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -82,7 +82,7 @@ private slots:
             for (QChar ch : rest) QVERIFY2(!ch.isLetter() || allowed.contains(ch), qPrintable(what + " has " + ch));
         }
         QVERIFY2(locales > 300, qPrintable(QString::number(locales)));
-        forms::detail::setTextLocale(QLocale::system());
+        forms::detail::setTextLocale(forms::detail::dateTimeLocale());
     }
 
     // The clock's own writing of the numbers gives what the locale's formatting of the whole
@@ -99,7 +99,7 @@ private slots:
                          qPrintable(l.name() + ": " + forms::detail::timeText(t) +
                                     " != " + forms::detail::timeText(t, true)));
         }
-        forms::detail::setTextLocale(QLocale::system());
+        forms::detail::setTextLocale(forms::detail::dateTimeLocale());
     }
 };
 

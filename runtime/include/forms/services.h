@@ -16,7 +16,7 @@ struct Date {
 };
 
 struct TimeOfDay {
-    int hour = 0, minute = 0, second = 0;
+    int hour = 0, minute = 0, second = 0;  ///< second 60 is a leap second, as the clock may read one
     friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
 };
 
