@@ -10,6 +10,7 @@
 #include <QBackingStore>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -123,13 +124,17 @@ inline std::map<QString, QRegion> repaintedByTick(forms::testing::Harness& h, co
     return log.painted;
 }
 
-/// An AutoSize label's size against the size stored in its layout: the height to a pixel, the
-/// width within 15 % (the stored faces' synthetic bold widened each character a little).
-inline void verifyStoredSize(const QWidget* label, QSize stored) {
-    const QSize size = label->size();
-    QVERIFY2(std::abs(size.height() - stored.height()) <= 1, qPrintable(QString::number(size.height())));
-    QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(),
-             qPrintable(QString::number(size.width())));
+/// The size of one line as the layouts' faces set it. Wide: ASCII half an em, everything else a
+/// whole em; in bold each character a pixel wider for every 48 px of em or part of it. High:
+/// the faces' 256-unit em splits 220 above the baseline and 36 below, each part rounded to the
+/// pixel on its own, halves up.
+inline QSize storedLineSize(const QString& text, int em, bool bold) {
+    int width = 0;
+    for (char32_t c : text.toUcs4()) width += (c < 0x80 ? em / 2 : em) + (bold ? (em + 47) / 48 : 0);
+    return {width, int(std::floor(em * 220 / 256.0 + 0.5) + std::floor(em * 36 / 256.0 + 0.5))};
 }
+
+/// An AutoSize label's size is the size stored in its layout, to the pixel.
+inline void verifyStoredSize(const QWidget* label, QSize stored) { QCOMPARE(label->size(), stored); }
 
 }  // namespace label_checks

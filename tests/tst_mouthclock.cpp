@@ -70,6 +70,8 @@ private slots:
         QCOMPARE(caption(h, "lblTime"), QString("现在的时间是：09:05:07"));
         QCOMPARE(h.beeps.count, 1);
         QVERIFY(h.widget("lblTime")->width() > widthBefore);  // AutoSize follows the text
+        // Seven full-width characters of 14 + 1 px and eight ASCII of 7 + 1 px, in bold.
+        QCOMPARE(h.widget("lblTime")->size(), QSize(7 * 15 + 8 * 8, 14));
         QCOMPARE(h.widget("lblTime")->pos(), QPoint(56, 248));
         h.tickSecond("Timer1");
         QCOMPARE(caption(h, "lblTime"), QString("现在的时间是：09:05:08"));
@@ -173,13 +175,15 @@ private slots:
         label_checks::verifyStoredSize(h.widget(qPrintable(name)), stored);
     }
 
-    // Half-width digits: two of them fit the day number's box, as in the face it was drawn for.
+    // Half-width digits, each 2 px wider in bold: two of them fit the day number's box, as in the
+    // face it was drawn for.
     void dayNumberDigitsAreHalfAnEm() {
         Harness h(mouthclock::program, {{2029, 8, 25}, {9, 0, 0}});
         const auto* day = dynamic_cast<forms::detail::LabelWidget*>(h.widget("lblDay"));
         QVERIFY(day);
         QCOMPARE(day->line().em(), 96);
-        QCOMPARE(day->line().advance(), 96);
+        QCOMPARE(day->line().advance(), 2 * (48 + 2));
+        QVERIFY(day->line().advance() <= day->width());
     }
 
     void windowIsNotShownEmpty() {

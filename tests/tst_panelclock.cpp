@@ -34,13 +34,6 @@ int ink(const QImage& img, QRect r) {
     return n;
 }
 
-// A line's width as the layouts' faces set it: ASCII half an em, everything else a whole em.
-int gb2312Width(const QString& text, int em) {
-    int w = 0;
-    for (QChar c : text) w += c.unicode() < 0x80 ? em / 2 : em;
-    return w;
-}
-
 QStringList captions(const Harness& h) {
     QStringList out;
     for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) out << caption(h, name);
@@ -279,7 +272,7 @@ private slots:
             const auto* l = h.as<QLabel>(name);
             const int em = l->font().pixelSize();
             QCOMPARE(l->pos(), storedRect(name).topLeft());
-            QCOMPARE(l->size(), QSize(gb2312Width(l->text(), em), em));
+            QCOMPARE(l->size(), label_checks::storedLineSize(l->text(), em, l->font().bold()));
             QVERIFY2(inside.contains(l->geometry()), name);
             QCOMPARE(h.window()->childAt(l->geometry().center()), l);
         }

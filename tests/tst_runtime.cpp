@@ -216,6 +216,38 @@ private slots:
         QVERIFY2(ratio > 1.15, qPrintable(QString("bold/normal ink %1 in %2").arg(ratio).arg(han)));
     }
 
+    // A line's size as the stored faces set it, the same whatever face stands in: bold widens
+    // each character by em/48 rounded up, and the cell is a pixel taller than the em where the
+    // faces' ascent and descent (220 and 36 of 256) both fall on a half pixel.
+    void storedLineSizes_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("size");
+        // clang-format off
+        QTest::newRow("72 pt bold Han, kai")     << "楷体_GB2312" << 72.0 << true  << "新"     << QSize(98, 97);
+        QTest::newRow("72 pt bold Han, round")   << "幼圆"        << 72.0 << true  << "乐"     << QSize(98, 97);
+        QTest::newRow("72 pt Han")               << "宋体"        << 72.0 << false << "新"     << QSize(96, 97);
+        QTest::newRow("48 pt bold Han")          << "新宋体"      << 48.0 << true  << "快"     << QSize(66, 64);
+        QTest::newRow("36 pt bold, 48 px em")    << "宋体"        << 36.0 << true  << "新25"   << QSize(49 + 2 * 25, 48);
+        QTest::newRow("24 pt bold, 32 px em")    << "宋体"        << 24.0 << true  << "12"     << QSize(2 * 17, 33);
+        QTest::newRow("10.5 pt bold ASCII")      << "宋体"        << 10.5 << true  << "Label1" << QSize(48, 14);
+        QTest::newRow("10.5 pt ASCII")           << "宋体"        << 10.5 << false << "Label1" << QSize(42, 14);
+        QTest::newRow("15 pt bold, li")          << "隶书"        << 15.0 << true  << "年8"    << QSize(21 + 11, 20);
+        // clang-format on
+    }
+    void storedLineSizes() {
+        QFETCH(QString, face);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(QString, text);
+        QFETCH(QSize, size);
+        const QByteArray name = face.toUtf8();
+        detail::LabelText line(detail::storedFont({.face = name.constData(), .points = points, .bold = bold}));
+        QCOMPARE(QSize(line.setText(text), line.cellHeight()), size);
+    }
+
     void bindingFaultsFailAtStartUp() {
         const Binding unknown[] = {{"Timer9", Event::Timer, countTick}};
         QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, Harness(Program{"t", kLayout, unknown}));

@@ -320,7 +320,7 @@ void LabelWidget::setCaption(const QString& text) {
     if (autoSize_) {
         // One line of text, top-left corner fixed; a resize repaints the label whole.
         const int frame = 2 * frameWidth();
-        const QSize fit(line_->advance() + frame, line_->em() + frame);
+        const QSize fit(line_->advance() + frame, line_->cellHeight() + frame);
         if (fit != size()) setFixedSize(fit);
     }
     relayout(false);
