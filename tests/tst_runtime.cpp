@@ -11,14 +11,18 @@
 
 #include "harness.h"
 #include "../runtime/src/cadence.h"
+#include "../runtime/src/colours.h"
 #include "../runtime/src/fonts.h"
 #include "../runtime/src/labeltext.h"
 #include "../runtime/src/units.h"
 
 using namespace forms;
 using forms::testing::Harness;
+Q_DECLARE_METATYPE(forms::Rgb)
 
 namespace {
+
+QColor platformText() { return QColor(240, 240, 240); }
 
 // A small form for exercising events, end and errors.
 const Control kControls[] = {
@@ -36,6 +40,22 @@ const Control kControls[] = {
     {.kind = Kind::TextBox, .name = "Text1", .left = 1500, .top = 1500, .width = 900, .height = 375, .tabIndex = 1},
 };
 const Layout kLayout{.form = {.name = "Form1", .caption = "t", .width = 4500, .height = 3000}, .controls = kControls};
+
+// Text colours left to the platform over back colours given and not given; the form has none.
+constexpr Rgb kCyan{128, 255, 255};
+// clang-format off
+const Control kColourControls[] = {
+    {.kind = Kind::Label,         .name = "OnPanel", .caption = "a", .left = 150,  .top = 150,  .width = 600,  .height = 300, .backStyle = 0},
+    {.kind = Kind::Label,         .name = "Panel",   .caption = "b", .left = 0,    .top = 0,    .width = 3000, .height = 900, .backColor = kCyan},
+    {.kind = Kind::Label,         .name = "Loose",   .caption = "c", .left = 150,  .top = 1200, .width = 600,  .height = 300, .backStyle = 0},
+    {.kind = Kind::Label,         .name = "Navy",    .caption = "d", .left = 900,  .top = 1200, .width = 600,  .height = 300, .backColor = Rgb{0, 0, 96}},
+    {.kind = Kind::Label,         .name = "Given",   .caption = "e", .left = 1650, .top = 1200, .width = 600,  .height = 300, .foreColor = Rgb{255, 0, 0}, .backColor = kCyan},
+    {.kind = Kind::CommandButton, .name = "Pale",    .caption = "f", .left = 150,  .top = 1800, .width = 900,  .height = 375, .backColor = Rgb{255, 255, 192}},
+    {.kind = Kind::CommandButton, .name = "Plain",   .caption = "g", .left = 1200, .top = 1800, .width = 900,  .height = 375},
+};
+// clang-format on
+const Layout kColourLayout{.form = {.name = "Form1", .caption = "t", .width = 4500, .height = 3000},
+                           .controls = kColourControls};
 
 int g_ticks = 0, g_after = 0, g_clicks = 0;
 void countTick() { ++g_ticks; }
@@ -140,6 +160,75 @@ private slots:
         QCOMPARE(palette(15), (Rgb{255, 255, 255}));
         for (int i = 0; i < 15; ++i) QVERIFY2(!(palette(i) == palette(15)), "only 15 is bright white");
         QCOMPARE(rgb(1, 2, 3), (Rgb{1, 2, 3}));
+    }
+
+    // Contrast as WCAG 2 rates it, either way round; the platform's text gives way below 4.5.
+    void contrastOfColours_data() {
+        QTest::addColumn<Rgb>("text");
+        QTest::addColumn<Rgb>("back");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("kept");
+        // clang-format off
+        QTest::newRow("black on white")          << Rgb{0, 0, 0}       << Rgb{255, 255, 255} << 21.0 << true;
+        QTest::newRow("white on black")          << Rgb{255, 255, 255} << Rgb{0, 0, 0}       << 21.0 << true;
+        QTest::newRow("the same")                << Rgb{128, 255, 255} << Rgb{128, 255, 255} << 1.0  << false;
+        QTest::newRow("dark text on white")      << Rgb{240, 240, 240} << Rgb{255, 255, 255} << 1.14 << false;
+        QTest::newRow("dark text on the panel")  << Rgb{240, 240, 240} << Rgb{128, 255, 255} << 1.04 << false;
+        QTest::newRow("black on the panel")      << Rgb{0, 0, 0}       << Rgb{128, 255, 255} << 17.67 << true;
+        QTest::newRow("light grey on dark face") << Rgb{240, 240, 240} << Rgb{53, 53, 53}    << 10.76 << true;
+        QTest::newRow("just below 4.5")          << Rgb{119, 119, 119} << Rgb{255, 255, 255} << 4.48 << false;
+        QTest::newRow("just above 4.5")          << Rgb{118, 118, 118} << Rgb{255, 255, 255} << 4.54 << true;
+        // clang-format on
+    }
+    void contrastOfColours() {
+        QFETCH(Rgb, text);
+        QFETCH(Rgb, back);
+        QFETCH(double, ratio);
+        QFETCH(bool, kept);
+        QVERIFY2(std::abs(detail::contrastRatio(text, back) - ratio) < 0.01,
+                 qPrintable(QString::number(detail::contrastRatio(text, back))));
+        QCOMPARE(detail::contrastRatio(back, text), detail::contrastRatio(text, back));
+        const Rgb fallback{1, 2, 3};
+        QCOMPARE(detail::readableText(text, back, fallback), kept ? text : fallback);
+    }
+
+    // Under a dark palette, and back under the light one: the platform's light text gives way
+    // to dark text only over a back colour the layout gives (a panel's behind a transparent
+    // label) and cannot be read on.
+    void textColoursFollowTheBackBehindThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("dark");
+        const QColor platform(240, 240, 240), black(Qt::black);
+        QTest::newRow("transparent label over a cyan panel") << "OnPanel" << black;
+        QTest::newRow("the cyan panel") << "Panel" << black;
+        QTest::newRow("transparent label on the platform's form") << "Loose" << platform;
+        QTest::newRow("navy label") << "Navy" << platform;
+        QTest::newRow("red given on cyan") << "Given" << QColor(255, 0, 0);
+        QTest::newRow("pale button") << "Pale" << black;
+        QTest::newRow("button of the platform's colours") << "Plain" << platform;
+    }
+    void textColoursFollowTheBackBehindThem() {
+        QFETCH(QString, name);
+        QFETCH(QColor, dark);
+        const QPalette light = QApplication::palette();
+        QPalette darkPalette = light;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            darkPalette.setColor(role, QColor(53, 53, 53));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            darkPalette.setColor(role, platformText());
+        struct Kept {
+            QPalette p;
+            ~Kept() { QApplication::setPalette(p); }
+        } kept{light};
+        QApplication::setPalette(darkPalette);
+        Harness h(Program{"t", kColourLayout, {}});
+        QWidget* w = h.widget(qPrintable(name));
+        QVERIFY(w);
+        const QPalette::ColorRole role = qobject_cast<QLabel*>(w) ? QPalette::WindowText : QPalette::ButtonText;
+        QCOMPARE(w->palette().color(role), dark);
+        QApplication::setPalette(light);
+        QCoreApplication::processEvents();  // a window takes a new palette from its event queue
+        QCOMPARE(w->palette().color(role), name == "Given" ? dark : light.color(role));
     }
 
     void units() {
