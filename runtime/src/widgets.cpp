@@ -11,8 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QWindow>
 #include <QExposeEvent>
 
@@ -53,12 +51,11 @@ Colour colourBehind(const Layout& layout, const Control& c) {
     return layout.form.backColor;
 }
 
-// The light palette whose text colours stand in for the platform's where those cannot be read.
+// The light palette whose text colours stand in for the platform's where those cannot be read:
+// the one Qt derives from Fusion's light grey face, black text. It is made here, not asked of
+// the style, whose standard palette follows a dark desktop theme too.
 const QPalette& lightPalette() {
-    static const QPalette light = [] {
-        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        return fusion ? fusion->standardPalette() : QPalette(Qt::black, Qt::white);
-    }();
+    static const QPalette light(QColor(239, 239, 239), QColor(239, 239, 239));
     return light;
 }
 
