@@ -1,7 +1,8 @@
 // Checks the form tests share on how labels set and draw their text: ink inside the rectangle,
-// and what partial repaints leave on screen.
+// what partial repaints leave on screen, sizes, and text readable whatever the palette.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -10,10 +11,12 @@
 #include <QBackingStore>
 #include <QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
 #include "harness.h"
+#include "../src/colours.h"
 #include "../src/widgets.h"
 
 namespace label_checks {
@@ -123,13 +126,123 @@ inline std::map<QString, QRegion> repaintedByTick(forms::testing::Harness& h, co
     return log.painted;
 }
 
-/// An AutoSize label's size against the size stored in its layout: the height to a pixel, the
-/// width within 15 % (the stored faces' synthetic bold widened each character a little).
-inline void verifyStoredSize(const QWidget* label, QSize stored) {
-    const QSize size = label->size();
-    QVERIFY2(std::abs(size.height() - stored.height()) <= 1, qPrintable(QString::number(size.height())));
-    QVERIFY2(std::abs(size.width() - stored.width()) <= 0.15 * stored.width(),
-             qPrintable(QString::number(size.width())));
+/// The size of one line as the layouts' faces set it. Wide: ASCII half an em, everything else a
+/// whole em; in bold each character a pixel wider for every 48 px of em or part of it. High:
+/// the faces' 256-unit em splits 220 above the baseline and 36 below, each part rounded to the
+/// pixel on its own, halves up.
+inline QSize storedLineSize(const QString& text, int em, bool bold) {
+    int width = 0;
+    for (char32_t c : text.toUcs4()) width += (c < 0x80 ? em / 2 : em) + (bold ? (em + 47) / 48 : 0);
+    return {width, int(std::floor(em * 220 / 256.0 + 0.5) + std::floor(em * 36 / 256.0 + 0.5))};
+}
+
+/// An AutoSize label's size is the size stored in its layout, to the pixel.
+inline void verifyStoredSize(const QWidget* label, QSize stored) { QCOMPARE(label->size(), stored); }
+
+/// A dark desktop's palette: light text on dark faces, as a dark theme gives it.
+inline QPalette darkPalette() {
+    const QColor face(53, 53, 53), text(240, 240, 240);
+    QPalette p(text, face, face.lighter(150), face.darker(150), face.darker(120), text, Qt::white, QColor(42, 42, 42),
+               face);
+    p.setColor(QPalette::ButtonText, text);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    return p;
+}
+
+/// Rows of the palette a form is built under and the palette it then runs under.
+inline void addPaletteRows() {
+    QTest::addColumn<QPalette>("before");
+    QTest::addColumn<QPalette>("after");
+    const QPalette light = QApplication::palette(), dark = darkPalette();
+    QTest::newRow("dark from the start") << dark << dark;
+    QTest::newRow("dark once shown") << light << dark;
+    QTest::newRow("light again after dark") << dark << light;
+}
+
+/// Puts the application's palette back as it was.
+class PaletteKept {
+public:
+    ~PaletteKept() { QApplication::setPalette(saved_); }
+
+private:
+    QPalette saved_ = QApplication::palette();
+};
+
+inline forms::Rgb rgbOf(const QColor& c) {
+    return {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())};
+}
+
+inline double contrast(const QColor& a, const QColor& b) { return forms::detail::contrastRatio(rgbOf(a), rgbOf(b)); }
+
+/// The colour seen most often in a part of an image.
+inline QColor commonest(const QImage& img, QRect r) {
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[img.pixel(x, y)];
+    return QColor(
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
+}
+
+/// The most a pixel of an image stands out from a colour, as a contrast ratio.
+inline double mostContrast(const QImage& img, QRect r, const QColor& back) {
+    double most = 1;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) most = std::max(most, contrast(img.pixelColor(x, y), back));
+    return most;
+}
+
+/// Every label's, button's and text box's text can be read. A text colour the layout gives is
+/// drawn as given; one left to the platform is the platform's wherever that contrasts with what
+/// is drawn behind it (WCAG 2 ratio 4.5 or more), and in any case is drawn with that contrast,
+/// as the rendered pixels show.
+inline void verifyTextReadable(forms::testing::Harness& h, const forms::Layout& layout) {
+    settle();
+    const QImage shot = h.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const forms::Control& c : layout.controls) {
+        if (c.kind == forms::Kind::Timer) continue;
+        QWidget* w = h.widget(c.name);
+        QVERIFY2(w, c.name);
+        const QRect r = w->geometry();
+        QColor text, platform, back;
+        double inkContrast = 0;
+        if (auto* l = dynamic_cast<LabelWidget*>(w)) {
+            // The label's pen; its ink drawn alone over what the window shows behind it, so that
+            // no picture behind a transparent label stands in for text.
+            QVERIFY2(!l->text().isEmpty(), c.name);
+            text = l->palette().color(l->foregroundRole());
+            platform = QApplication::palette(l).color(QPalette::WindowText);
+            back = commonest(shot, r.adjusted(1, 1, -1, -1));
+            QImage alone(l->size(), QImage::Format_RGB32);
+            alone.fill(back);
+            l->render(&alone, QPoint(), QRegion(), QWidget::DrawChildren);
+            inkContrast = mostContrast(alone, alone.rect(), back);
+        } else {
+            // The style draws the face and the text: the face is taken beside the centred text,
+            // the ink is the pixel inside the rim that stands out most from it.
+            const QPalette::ColorRole role = c.kind == forms::Kind::TextBox ? QPalette::Text : QPalette::ButtonText;
+            text = w->palette().color(role);
+            platform = QApplication::palette(w).color(role);
+            const QRect inside = r.adjusted(3, 3, -3, -3);
+            back = shot.pixelColor(inside.left(), inside.center().y());
+            inkContrast = mostContrast(shot, inside, back);
+        }
+        const QString what = QStringLiteral("%1: text %2 on %3, %4:1 drawn, %5:1 in the pixels; platform text %6")
+                                 .arg(c.name, text.name(), back.name())
+                                 .arg(contrast(text, back), 0, 'f', 2)
+                                 .arg(inkContrast, 0, 'f', 2)
+                                 .arg(platform.name());
+        if (c.foreColor) {
+            QVERIFY2(rgbOf(text) == *c.foreColor, qPrintable(what));
+            continue;
+        }
+        // Nothing of the layout's behind it: the palette decides both.
+        const bool platformBack = !c.backColor && (c.kind != forms::Kind::Label || !layout.form.backColor);
+        if (platformBack) QVERIFY2(text == platform, qPrintable(what));
+        QVERIFY2(contrast(text, back) >= forms::detail::kReadableContrast, qPrintable(what));
+        QVERIFY2(inkContrast >= forms::detail::kReadableContrast, qPrintable(what));
+        if (contrast(platform, back) >= forms::detail::kReadableContrast) QVERIFY2(text == platform, qPrintable(what));
+    }
 }
 
 }  // namespace label_checks

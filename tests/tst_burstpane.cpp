@@ -361,6 +361,19 @@ private slots:
         QCOMPARE(h.draws.front().y, 300.0f);
         QCOMPARE(h.window()->grab(area).toImage(), before);
     }
+
+    // A dark desktop palette, from the start or switched to at run time, and back to a light one.
+    void textIsReadableOnEveryPalette_data() { label_checks::addPaletteRows(); }
+    void textIsReadableOnEveryPalette() {
+        QFETCH(QPalette, before);
+        QFETCH(QPalette, after);
+        const label_checks::PaletteKept kept;
+        QApplication::setPalette(before);
+        Harness h(burstpane::program, {{2029, 8, 5}, {21, 45, 38}});
+        resizeClient(h, {820, 520});  // enlarged: all four in view
+        QApplication::setPalette(after);
+        label_checks::verifyTextReadable(h, burstpane::layout);
+    }
 };
 
 QTEST_MAIN(BurstpaneTest)

@@ -70,6 +70,8 @@ private slots:
         QCOMPARE(caption(h, "lblTime"), QString("现在的时间是：09:05:07"));
         QCOMPARE(h.beeps.count, 1);
         QVERIFY(h.widget("lblTime")->width() > widthBefore);  // AutoSize follows the text
+        // Seven full-width characters of 14 + 1 px and eight ASCII of 7 + 1 px, in bold.
+        QCOMPARE(h.widget("lblTime")->size(), QSize(7 * 15 + 8 * 8, 14));
         QCOMPARE(h.widget("lblTime")->pos(), QPoint(56, 248));
         h.tickSecond("Timer1");
         QCOMPARE(caption(h, "lblTime"), QString("现在的时间是：09:05:08"));
@@ -173,13 +175,15 @@ private slots:
         label_checks::verifyStoredSize(h.widget(qPrintable(name)), stored);
     }
 
-    // Half-width digits: two of them fit the day number's box, as in the face it was drawn for.
+    // Half-width digits, each 2 px wider in bold: two of them fit the day number's box, as in the
+    // face it was drawn for.
     void dayNumberDigitsAreHalfAnEm() {
         Harness h(mouthclock::program, {{2029, 8, 25}, {9, 0, 0}});
         const auto* day = dynamic_cast<forms::detail::LabelWidget*>(h.widget("lblDay"));
         QVERIFY(day);
         QCOMPARE(day->line().em(), 96);
-        QCOMPARE(day->line().advance(), 96);
+        QCOMPARE(day->line().advance(), 2 * (48 + 2));
+        QVERIFY(day->line().advance() <= day->width());
     }
 
     void windowIsNotShownEmpty() {
@@ -188,6 +192,19 @@ private slots:
         h.start();
         QVERIFY(h.window()->isVisible());
         QCOMPARE(caption(h, "lblDay"), QString("5"));
+    }
+
+    // A dark desktop palette, from the start or switched to at run time, and back to a light one.
+    void textIsReadableOnEveryPalette_data() { label_checks::addPaletteRows(); }
+    void textIsReadableOnEveryPalette() {
+        QFETCH(QPalette, before);
+        QFETCH(QPalette, after);
+        const label_checks::PaletteKept kept;
+        QApplication::setPalette(before);
+        Harness h(mouthclock::program, {{2029, 8, 5}, {21, 45, 38}});
+        h.tickSecond("Timer1");
+        QApplication::setPalette(after);
+        label_checks::verifyTextReadable(h, mouthclock::layout);
     }
 };
 

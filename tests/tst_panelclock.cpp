@@ -34,13 +34,6 @@ int ink(const QImage& img, QRect r) {
     return n;
 }
 
-// A line's width as the layouts' faces set it: ASCII half an em, everything else a whole em.
-int gb2312Width(const QString& text, int em) {
-    int w = 0;
-    for (QChar c : text) w += c.unicode() < 0x80 ? em / 2 : em;
-    return w;
-}
-
 QStringList captions(const Harness& h) {
     QStringList out;
     for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) out << caption(h, name);
@@ -293,10 +286,25 @@ private slots:
             const auto* l = h.as<QLabel>(name);
             const int em = l->font().pixelSize();
             QCOMPARE(l->pos(), storedRect(name).topLeft());
-            QCOMPARE(l->size(), QSize(gb2312Width(l->text(), em), em));
+            QCOMPARE(l->size(), label_checks::storedLineSize(l->text(), em, l->font().bold()));
             QVERIFY2(inside.contains(l->geometry()), name);
             QCOMPARE(h.window()->childAt(l->geometry().center()), l);
         }
+    }
+
+    // A dark desktop palette, from the start or switched to at run time, and back to a light one.
+    void textIsReadableOnEveryPalette_data() { label_checks::addPaletteRows(); }
+    void textIsReadableOnEveryPalette() {
+        QFETCH(QPalette, before);
+        QFETCH(QPalette, after);
+        const label_checks::PaletteKept kept;
+        QApplication::setPalette(before);
+        Harness h(panelclock::program, {{2029, 8, 5}, {21, 45, 38}});
+        press("Command1", h);
+        press("Command2", h);
+        h.tickSecond("Timer1");
+        QApplication::setPalette(after);
+        label_checks::verifyTextReadable(h, panelclock::layout);
     }
 };
 

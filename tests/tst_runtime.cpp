@@ -11,6 +11,7 @@
 
 #include "harness.h"
 #include "../runtime/src/cadence.h"
+#include "../runtime/src/colours.h"
 #include "../runtime/src/fonts.h"
 #include "../runtime/src/labeltext.h"
 #include "../runtime/src/platform.h"
@@ -18,8 +19,11 @@
 
 using namespace forms;
 using forms::testing::Harness;
+Q_DECLARE_METATYPE(forms::Rgb)
 
 namespace {
+
+QColor platformText() { return QColor(240, 240, 240); }
 
 // A small form for exercising events, end and errors.
 const Control kControls[] = {
@@ -37,6 +41,22 @@ const Control kControls[] = {
     {.kind = Kind::TextBox, .name = "Text1", .left = 1500, .top = 1500, .width = 900, .height = 375, .tabIndex = 1},
 };
 const Layout kLayout{.form = {.name = "Form1", .caption = "t", .width = 4500, .height = 3000}, .controls = kControls};
+
+// Text colours left to the platform over back colours given and not given; the form has none.
+constexpr Rgb kCyan{128, 255, 255};
+// clang-format off
+const Control kColourControls[] = {
+    {.kind = Kind::Label,         .name = "OnPanel", .caption = "a", .left = 150,  .top = 150,  .width = 600,  .height = 300, .backStyle = 0},
+    {.kind = Kind::Label,         .name = "Panel",   .caption = "b", .left = 0,    .top = 0,    .width = 3000, .height = 900, .backColor = kCyan},
+    {.kind = Kind::Label,         .name = "Loose",   .caption = "c", .left = 150,  .top = 1200, .width = 600,  .height = 300, .backStyle = 0},
+    {.kind = Kind::Label,         .name = "Navy",    .caption = "d", .left = 900,  .top = 1200, .width = 600,  .height = 300, .backColor = Rgb{0, 0, 96}},
+    {.kind = Kind::Label,         .name = "Given",   .caption = "e", .left = 1650, .top = 1200, .width = 600,  .height = 300, .foreColor = Rgb{255, 0, 0}, .backColor = kCyan},
+    {.kind = Kind::CommandButton, .name = "Pale",    .caption = "f", .left = 150,  .top = 1800, .width = 900,  .height = 375, .backColor = Rgb{255, 255, 192}},
+    {.kind = Kind::CommandButton, .name = "Plain",   .caption = "g", .left = 1200, .top = 1800, .width = 900,  .height = 375},
+};
+// clang-format on
+const Layout kColourLayout{.form = {.name = "Form1", .caption = "t", .width = 4500, .height = 3000},
+                           .controls = kColourControls};
 
 int g_ticks = 0, g_after = 0, g_clicks = 0;
 void countTick() { ++g_ticks; }
@@ -196,6 +216,75 @@ private slots:
         QCOMPARE(rgb(1, 2, 3), (Rgb{1, 2, 3}));
     }
 
+    // Contrast as WCAG 2 rates it, either way round; the platform's text gives way below 4.5.
+    void contrastOfColours_data() {
+        QTest::addColumn<Rgb>("text");
+        QTest::addColumn<Rgb>("back");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("kept");
+        // clang-format off
+        QTest::newRow("black on white")          << Rgb{0, 0, 0}       << Rgb{255, 255, 255} << 21.0 << true;
+        QTest::newRow("white on black")          << Rgb{255, 255, 255} << Rgb{0, 0, 0}       << 21.0 << true;
+        QTest::newRow("the same")                << Rgb{128, 255, 255} << Rgb{128, 255, 255} << 1.0  << false;
+        QTest::newRow("dark text on white")      << Rgb{240, 240, 240} << Rgb{255, 255, 255} << 1.14 << false;
+        QTest::newRow("dark text on the panel")  << Rgb{240, 240, 240} << Rgb{128, 255, 255} << 1.04 << false;
+        QTest::newRow("black on the panel")      << Rgb{0, 0, 0}       << Rgb{128, 255, 255} << 17.67 << true;
+        QTest::newRow("light grey on dark face") << Rgb{240, 240, 240} << Rgb{53, 53, 53}    << 10.76 << true;
+        QTest::newRow("just below 4.5")          << Rgb{119, 119, 119} << Rgb{255, 255, 255} << 4.48 << false;
+        QTest::newRow("just above 4.5")          << Rgb{118, 118, 118} << Rgb{255, 255, 255} << 4.54 << true;
+        // clang-format on
+    }
+    void contrastOfColours() {
+        QFETCH(Rgb, text);
+        QFETCH(Rgb, back);
+        QFETCH(double, ratio);
+        QFETCH(bool, kept);
+        QVERIFY2(std::abs(detail::contrastRatio(text, back) - ratio) < 0.01,
+                 qPrintable(QString::number(detail::contrastRatio(text, back))));
+        QCOMPARE(detail::contrastRatio(back, text), detail::contrastRatio(text, back));
+        const Rgb fallback{1, 2, 3};
+        QCOMPARE(detail::readableText(text, back, fallback), kept ? text : fallback);
+    }
+
+    // Under a dark palette, and back under the light one: the platform's light text gives way
+    // to dark text only over a back colour the layout gives (a panel's behind a transparent
+    // label) and cannot be read on.
+    void textColoursFollowTheBackBehindThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("dark");
+        const QColor platform(240, 240, 240), black(Qt::black);
+        QTest::newRow("transparent label over a cyan panel") << "OnPanel" << black;
+        QTest::newRow("the cyan panel") << "Panel" << black;
+        QTest::newRow("transparent label on the platform's form") << "Loose" << platform;
+        QTest::newRow("navy label") << "Navy" << platform;
+        QTest::newRow("red given on cyan") << "Given" << QColor(255, 0, 0);
+        QTest::newRow("pale button") << "Pale" << black;
+        QTest::newRow("button of the platform's colours") << "Plain" << platform;
+    }
+    void textColoursFollowTheBackBehindThem() {
+        QFETCH(QString, name);
+        QFETCH(QColor, dark);
+        const QPalette light = QApplication::palette();
+        QPalette darkPalette = light;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            darkPalette.setColor(role, QColor(53, 53, 53));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            darkPalette.setColor(role, platformText());
+        struct Kept {
+            QPalette p;
+            ~Kept() { QApplication::setPalette(p); }
+        } kept{light};
+        QApplication::setPalette(darkPalette);
+        Harness h(Program{"t", kColourLayout, {}});
+        QWidget* w = h.widget(qPrintable(name));
+        QVERIFY(w);
+        const QPalette::ColorRole role = qobject_cast<QLabel*>(w) ? QPalette::WindowText : QPalette::ButtonText;
+        QCOMPARE(w->palette().color(role), dark);
+        QApplication::setPalette(light);
+        QCoreApplication::processEvents();  // a window takes a new palette from its event queue
+        QCOMPARE(w->palette().color(role), name == "Given" ? dark : light.color(role));
+    }
+
     void units() {
         QCOMPARE(detail::twipsToPixels(4455), 297);
         QCOMPARE(detail::twipsToPixels(5220), 348);
@@ -268,6 +357,38 @@ private slots:
         const double ratio = inkOf(heavy) / inkOf(plain);
         qInfo("%s %d pt in %s: bold/normal ink %.2f", name.constData(), points, qPrintable(han), ratio);
         QVERIFY2(ratio > 1.15, qPrintable(QString("bold/normal ink %1 in %2").arg(ratio).arg(han)));
+    }
+
+    // A line's size as the stored faces set it, the same whatever face stands in: bold widens
+    // each character by em/48 rounded up, and the cell is a pixel taller than the em where the
+    // faces' ascent and descent (220 and 36 of 256) both fall on a half pixel.
+    void storedLineSizes_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("size");
+        // clang-format off
+        QTest::newRow("72 pt bold Han, kai")     << "楷体_GB2312" << 72.0 << true  << "新"     << QSize(98, 97);
+        QTest::newRow("72 pt bold Han, round")   << "幼圆"        << 72.0 << true  << "乐"     << QSize(98, 97);
+        QTest::newRow("72 pt Han")               << "宋体"        << 72.0 << false << "新"     << QSize(96, 97);
+        QTest::newRow("48 pt bold Han")          << "新宋体"      << 48.0 << true  << "快"     << QSize(66, 64);
+        QTest::newRow("36 pt bold, 48 px em")    << "宋体"        << 36.0 << true  << "新25"   << QSize(49 + 2 * 25, 48);
+        QTest::newRow("24 pt bold, 32 px em")    << "宋体"        << 24.0 << true  << "12"     << QSize(2 * 17, 33);
+        QTest::newRow("10.5 pt bold ASCII")      << "宋体"        << 10.5 << true  << "Label1" << QSize(48, 14);
+        QTest::newRow("10.5 pt ASCII")           << "宋体"        << 10.5 << false << "Label1" << QSize(42, 14);
+        QTest::newRow("15 pt bold, li")          << "隶书"        << 15.0 << true  << "年8"    << QSize(21 + 11, 20);
+        // clang-format on
+    }
+    void storedLineSizes() {
+        QFETCH(QString, face);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(QString, text);
+        QFETCH(QSize, size);
+        const QByteArray name = face.toUtf8();
+        detail::LabelText line(detail::storedFont({.face = name.constData(), .points = points, .bold = bold}));
+        QCOMPARE(QSize(line.setText(text), line.cellHeight()), size);
     }
 
     void bindingFaultsFailAtStartUp() {

@@ -1,5 +1,9 @@
-// The 16-colour palette and RGB colours.
+// The 16-colour palette, RGB colours and how well they contrast.
+#include "colours.h"
+
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "services_impl.h"
@@ -26,4 +30,29 @@ Rgb rgb(int red, int green, int blue) {
     return {std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue)};
 }
 
+namespace detail {
+namespace {
+
+// Relative luminance: each sRGB component taken back to linear light, then weighted as the eye
+// weighs red, green and blue.
+double luminance(Rgb c) {
+    auto linear = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+}  // namespace
+
+double contrastRatio(Rgb a, Rgb b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Rgb readableText(Rgb platform, Rgb back, Rgb fallback) {
+    return contrastRatio(platform, back) >= kReadableContrast ? platform : fallback;
+}
+
+}  // namespace detail
 }  // namespace forms

@@ -370,8 +370,21 @@ public:
                                 QPoint(int(std::lround(pos.x_offset * scale)), -int(std::lround(pos.y_offset * scale))),
                                 {}});
         });
+        if (!shaped.isEmpty()) shaped.back().advance += boldGain();
         return shaped;
     }
+
+    // The stored faces have no bold of their own: bold was made by growing each outline by em/24,
+    // half of it on either side, and the character's advance took the half its right side grew
+    // by, rounded up to a whole pixel: 2 px at a 96 px em, 2 at 64, 1 at 14. It is kept whatever
+    // the substitute face, which may well have a bold of its own.
+    int boldGain() const { return font_.bold() ? (em_ + 47) / 48 : 0; }
+
+    // The stored faces' em is 256 units, 220 above the baseline and 36 below, and their cell
+    // is the two parts each rounded to the nearest pixel, halves up. Where both fall on a half
+    // pixel the cell is a pixel taller than the em: at 96 px (82.5 + 13.5) it is 97; at 64 px
+    // (55 + 9) and at 14 px (12.03 + 1.97) it is the em.
+    int cellHeight() const { return (em_ * 220 + 128) / 256 + (em_ * 36 + 128) / 256; }
 
 private:
     QFont font_;
@@ -387,6 +400,7 @@ LabelText::LabelText(const QFont& font) : font_(LineFont::of(font)) {}
 LabelText::~LabelText() = default;
 
 int LabelText::em() const { return font_->em(); }
+int LabelText::cellHeight() const { return font_->cellHeight(); }
 int LabelText::ascent() const { return font_->ascent(); }
 
 QString LabelText::familyFor(char32_t c) const {

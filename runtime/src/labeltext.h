@@ -26,9 +26,13 @@ public:
 
     /// The line's height: the font's size in pixels.
     int em() const;
+    /// The height of the stored faces' character cell: the em, or a pixel more where their
+    /// ascent and descent each round up. An AutoSize label is this high.
+    int cellHeight() const;
     /// From the line's top to its baseline: the em ascent of the font's faces.
     int ascent() const;
-    /// Sets the characters of the line; returns its advance width.
+    /// Sets the characters of the line; returns its advance width, as the stored faces set it:
+    /// ASCII half an em, other characters an em, each a little wider in bold.
     int setText(const QString& text);
     int advance() const { return advance_; }
 

@@ -1,6 +1,7 @@
 // The form's window and its controls.
 #include "widgets.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QWindow>
 #include <QExposeEvent>
 
+#include "colours.h"
 #include "fonts.h"
 #include "services_impl.h"
 #include "session.h"
@@ -27,22 +29,73 @@ QRect pixelRect(const Control& c) {
     return {twipsToPixels(c.left), twipsToPixels(c.top), twipsToPixels(c.width), twipsToPixels(c.height)};
 }
 
-void applyColours(QWidget* w, const Control& c) {
-    QPalette pal = w->palette();
-    if (c.foreColor) {
-        pal.setColor(QPalette::WindowText, toQColor(*c.foreColor));
-        pal.setColor(QPalette::ButtonText, toQColor(*c.foreColor));
-        pal.setColor(QPalette::Text, toQColor(*c.foreColor));
-    }
-    if (c.backColor) {
-        pal.setColor(QPalette::Window, toQColor(*c.backColor));
-        pal.setColor(QPalette::Button, toQColor(*c.backColor));
-        pal.setColor(QPalette::Base, toQColor(*c.backColor));
-    }
-    w->setPalette(pal);
+Rgb toRgb(const QColor& c) { return {std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())}; }
+
+bool contains(const Control& outer, const Control& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && inner.left + inner.width <= outer.left + outer.width &&
+           inner.top + inner.height <= outer.top + outer.height;
+}
+
+// The colour the layout puts behind a control's text, if it gives one: an opaque control's
+// own (a label without one takes the form's); behind a transparent label, the nearest opaque
+// label beneath that holds it whole, else the form. Buttons and text boxes paint their own
+// face, the platform's unless the layout gives one.
+Colour colourBehind(const Layout& layout, const Control& c) {
+    if (c.kind != Kind::Label) return c.backColor;
+    if (c.backStyle != 0) return c.backColor ? c.backColor : layout.form.backColor;
+    const auto self = std::find_if(layout.controls.begin(), layout.controls.end(),
+                                   [&](const Control& other) { return &other == &c; });
+    for (auto it = self == layout.controls.end() ? self : self + 1; it != layout.controls.end(); ++it)
+        if (it->kind == Kind::Label && it->backStyle != 0 && contains(*it, c))
+            return it->backColor ? it->backColor : layout.form.backColor;
+    return layout.form.backColor;
+}
+
+// The light palette whose text colours stand in for the platform's where those cannot be read:
+// the one Qt derives from Fusion's light grey face, black text. It is made here, not asked of
+// the style, whose standard palette follows a dark desktop theme too.
+const QPalette& lightPalette() {
+    static const QPalette light(QColor(239, 239, 239), QColor(239, 239, 239));
+    return light;
 }
 
 }  // namespace
+
+ControlColours::ControlColours(const Control& c, Colour behind, QWidget* w)
+    : QObject(w), fore_(c.foreColor), back_(c.backColor), behind_(behind) {
+    apply(w);
+    w->installEventFilter(this);
+}
+
+void ControlColours::apply(QWidget* w) {
+    QPalette pal;  // only the roles set here are the control's own; the rest follow the form and the platform
+    const QPalette::ColorRole texts[] = {QPalette::WindowText, QPalette::ButtonText, QPalette::Text};
+    if (back_)
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            pal.setColor(role, toQColor(*back_));
+    if (fore_) {
+        for (QPalette::ColorRole role : texts) pal.setColor(role, toQColor(*fore_));
+    } else if (behind_) {
+        // The platform's text colour is kept where it can be read on the layout's back colour.
+        const QPalette platform = QApplication::palette(w);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (QPalette::ColorRole role : texts) {
+                const Rgb own = toRgb(platform.color(group, role));
+                const Rgb text = readableText(own, *behind_, toRgb(lightPalette().color(group, role)));
+                if (!(text == own)) pal.setColor(group, role, toQColor(text));
+            }
+    }
+    applying_ = true;
+    w->setPalette(pal);
+    applying_ = false;
+}
+
+bool ControlColours::eventFilter(QObject* watched, QEvent* e) {
+    if (!applying_ && watched == parent() &&
+        (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange))
+        apply(static_cast<QWidget*>(watched));
+    return false;
+}
 
 void ClickTracker::press(QMouseEvent* e) {
     e->accept();
@@ -301,7 +354,7 @@ LabelWidget::LabelWidget(Session& session, const Control& c, QWidget* parent)
     }
     if (c.font.face) setFont(storedFont(c.font));
     line_ = std::make_unique<LabelText>(font());
-    applyColours(this, c);
+    new ControlColours(c, colourBehind(session.program().layout, c), this);
     setAutoFillBackground(c.backStyle != 0);
     setFocusPolicy(Qt::NoFocus);
     // A fixed size: a new caption then asks no layout of the form to run again.
@@ -320,7 +373,7 @@ void LabelWidget::setCaption(const QString& text) {
     if (autoSize_) {
         // One line of text, top-left corner fixed; a resize repaints the label whole.
         const int frame = 2 * frameWidth();
-        const QSize fit(line_->advance() + frame, line_->em() + frame);
+        const QSize fit(line_->advance() + frame, line_->cellHeight() + frame);
         if (fit != size()) setFixedSize(fit);
     }
     relayout(false);
@@ -382,7 +435,7 @@ ButtonWidget::ButtonWidget(Session& session, const Control& c, QWidget* parent) 
     setObjectName(QString::fromUtf8(c.name));
     font_ = c.font.face ? storedFont(c.font) : font();
     setCaption(QString::fromUtf8(c.caption));
-    applyColours(this, c);
+    new ControlColours(c, colourBehind(session.program().layout, c), this);
     setGeometry(pixelRect(c));
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(true);  // Enter presses the focused button, as Space does
@@ -400,7 +453,7 @@ void ButtonWidget::setCaption(const QString& text) {
 TextBoxWidget::TextBoxWidget(const Control& c, QWidget* parent) : QLineEdit(parent) {
     setObjectName(QString::fromUtf8(c.name));
     if (c.font.face) setFont(storedFont(c.font));
-    applyColours(this, c);
+    new ControlColours(c, c.backColor, this);
     setGeometry(pixelRect(c));
     setFocusPolicy(Qt::StrongFocus);
     setEnabled(c.enabled);

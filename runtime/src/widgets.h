@@ -30,6 +30,25 @@ public:
     void (*onClick)() = nullptr;
 };
 
+/// A control's colours as the layout gives them, kept on the control's palette. A text colour
+/// left to the platform over a back colour the layout gives is the platform's only where it can
+/// be read on that colour, else the light palette's; it is chosen afresh whenever the palette
+/// changes. Where both are the platform's, the palette decides both.
+class ControlColours final : public QObject {
+public:
+    /// Behind: the colour the layout puts behind the control's text, if any.
+    ControlColours(const Control& c, Colour behind, QWidget* w);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void apply(QWidget* w);
+
+    Colour fore_, back_, behind_;
+    bool applying_ = false;
+};
+
 /// Presses and releases of the left button inside one widget make a click.
 class ClickTracker {
 public:

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "../label_checks.h"
 #include "harness.h"
 #include "program.h"
 
@@ -112,12 +113,10 @@ private slots:
             QVERIFY2(w, c.name);
             QCOMPARE(w->pos(), stored(c).topLeft());
             if (c.autoSize) {
-                // One em high; ASCII half an em wide, everything else a whole em.
-                const int em = w->font().pixelSize();
+                // The line as the stored faces set it, inside the border.
                 const int frame = 2 * qobject_cast<QLabel*>(w)->frameWidth();
-                int width = 0;
-                for (QChar ch : textOf(w)) width += ch.unicode() < 0x80 ? em / 2 : em;
-                QCOMPARE(w->size(), QSize(width + frame, em + frame));
+                const QSize line = label_checks::storedLineSize(textOf(w), w->font().pixelSize(), w->font().bold());
+                QCOMPARE(w->size(), line + QSize(frame, frame));
             } else {
                 QCOMPARE(w->size(), stored(c).size());
             }

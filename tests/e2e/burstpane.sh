@@ -9,8 +9,8 @@ marks() {
   local shot="$tmp/marks.png"
   screenshot "$shot"
   convert "$shot" -fill black \
-    -draw "rectangle 0,0 90,40" -draw "rectangle 160,152 256,257" -draw "rectangle 384,336 449,401" \
-    -draw "rectangle 568,104 632,196" -draw "rectangle 688,352 784,491" \
+    -draw "rectangle 0,0 90,40" -draw "rectangle 160,152 257,257" -draw "rectangle 384,336 449,401" \
+    -draw "rectangle 568,104 633,196" -draw "rectangle 688,352 785,491" \
     -depth 8 txt:- 2>/dev/null | awk -F'[,: ]+' 'NR > 1 && $0 !~ /#000000/ {print $1 "," $2}'
 }
 count() { if [ -z "$1" ]; then echo 0; else wc -l <<<"$1"; fi; }
