@@ -78,10 +78,16 @@ done
 check "the metadata, desktop entries and icons agree (appstreamcli validate-tree)" appstreamcli validate-tree --pedantic --no-net "$root"
 # Each page in its section, compressed as Debian does, and read by man without a warning (in
 # UTF-8: the pages quote the Chinese captions).
-for page in man1/mouthclock.1 man1/panelclock.1 man1/timer.1 man1/tickboard.1 man6/burstpane.6; do
+# The Chinese pages beside them, under zh_CN, where man -L zh_CN finds them.
+for page in man1/mouthclock.1 man1/panelclock.1 man1/timer.1 man1/tickboard.1 man6/burstpane.6 \
+            zh_CN/man1/mouthclock.1 zh_CN/man1/panelclock.1 zh_CN/man1/timer.1 zh_CN/man1/tickboard.1 zh_CN/man6/burstpane.6; do
   file="$root/usr/share/man/$page.gz"
   check "$page.gz is installed, gzip -9n" debian_gzip "$file"
   check "man --warnings reads $page.gz without a word" eval '[ -z "$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)" ]'
+done
+for page in "1 mouthclock" "1 panelclock" "1 timer" "1 tickboard" "6 burstpane"; do
+  check "man -L zh_CN $page shows the Chinese page" eval \
+    'LANG=zh_CN.UTF-8 MANPATH="$root/usr/share/man" man -L zh_CN $page 2>/dev/null | grep -q "^名称"'
 done
 for bin in "$root"/usr/bin/*; do
   check "$(basename "$bin") has no RUNPATH or RPATH" eval '! readelf -d "$bin" | grep -q -E "\((RUNPATH|RPATH)\)"'
