@@ -65,7 +65,7 @@ function(forms_man_language source text language out)
       message(FATAL_ERROR "${source}:${en_start}: English lines with no Chinese lines after them; "
                           "each run of @en lines is followed by its run of @zh lines")
     endif()
-    if(NOT kind STREQUAL "zh" AND state STREQUAL "zh" AND NOT outline_en STREQUAL outline_zh)
+    if(NOT kind STREQUAL "zh" AND state STREQUAL "zh" AND NOT "${outline_en}" STREQUAL "${outline_zh}")
       message(FATAL_ERROR "${source}:${en_start}: the English lines have the requests \"${outline_en}\" and "
                           "the Chinese lines after them \"${outline_zh}\"; both languages need the same ones")
     endif()
