@@ -67,21 +67,37 @@ check "the changelog is gzip -9n" debian_gzip "$doc/changelog.gz"
 check "the changelog is the package's version" eval 'zcat "$doc/changelog.gz" | head -n 1 | grep -q "^deskforms ($(dpkg-deb -f "$deb" Version))"'
 for entry in "$root"/usr/share/applications/*.desktop; do
   check "$(basename "$entry") is a valid desktop entry" desktop-file-validate "$entry"
-  check "$(basename "$entry") has a Chinese name" grep -q '^Name\[zh_CN\]=' "$entry"
+  # Each localised key in simplified and in traditional Chinese.
+  for key in Name GenericName Comment Keywords; do
+    grep -q "^$key=" "$entry" || continue
+    for lang in zh_CN zh_TW; do
+      check "$(basename "$entry") has $key[$lang]" grep -q "^$key\[$lang\]=." "$entry"
+    done
+  done
   icon="$(sed -n 's/^Icon=//p' "$entry")"
   check "$(basename "$entry") names an icon it installs" [ -f "$root/usr/share/icons/hicolor/32x32/apps/$icon.png" ]
 done
 for meta in "$root"/usr/share/metainfo/*.xml; do
   check "$(basename "$meta") passes appstreamcli validate --pedantic" appstreamcli validate --pedantic --no-net "$meta"
-  check "$(basename "$meta") has a Chinese name and summary" eval 'grep -q "<name xml:lang=\"zh_CN\">" "$meta" && grep -q "<summary xml:lang=\"zh_CN\">" "$meta"'
+  paragraphs="$(grep -c '<p>' "$meta")"
+  for lang in zh_CN zh_TW; do
+    check "$(basename "$meta") has a $lang name and summary" eval 'grep -q "<name xml:lang=\"$lang\">" "$meta" && grep -q "<summary xml:lang=\"$lang\">" "$meta"'
+    check "$(basename "$meta") has each of its $paragraphs paragraphs in $lang" [ "$(grep -c "<p xml:lang=\"$lang\">" "$meta")" = "$paragraphs" ]
+  done
 done
 check "the metadata, desktop entries and icons agree (appstreamcli validate-tree)" appstreamcli validate-tree --pedantic --no-net "$root"
 # Each page in its section, compressed as Debian does, and read by man without a warning (in
 # UTF-8: the pages quote the Chinese captions).
-for page in man1/mouthclock.1 man1/panelclock.1 man1/timer.1 man1/tickboard.1 man6/burstpane.6; do
+# The Chinese pages beside them, under zh_CN, where man -L zh_CN finds them.
+for page in man1/mouthclock.1 man1/panelclock.1 man1/timer.1 man1/tickboard.1 man6/burstpane.6 \
+            zh_CN/man1/mouthclock.1 zh_CN/man1/panelclock.1 zh_CN/man1/timer.1 zh_CN/man1/tickboard.1 zh_CN/man6/burstpane.6; do
   file="$root/usr/share/man/$page.gz"
   check "$page.gz is installed, gzip -9n" debian_gzip "$file"
   check "man --warnings reads $page.gz without a word" eval '[ -z "$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$file" 2>&1 >/dev/null)" ]'
+done
+for page in "1 mouthclock" "1 panelclock" "1 timer" "1 tickboard" "6 burstpane"; do
+  check "man -L zh_CN $page shows the Chinese page" eval \
+    'LANG=zh_CN.UTF-8 MANPATH="$root/usr/share/man" man -L zh_CN $page 2>/dev/null | grep -q "^名称"'
 done
 for bin in "$root"/usr/bin/*; do
   check "$(basename "$bin") has no RUNPATH or RPATH" eval '! readelf -d "$bin" | grep -q -E "\((RUNPATH|RPATH)\)"'
