@@ -153,6 +153,19 @@ xcb_atom_t atom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
 
 }  // namespace
 
+void openClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, since those below it are open by now.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0) return;  // nothing to put there (no /dev/null, or no descriptor left)
+        if (null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 bool displayAvailable(const char* program) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool x11 = envSet("DISPLAY"), wayland = envSet("WAYLAND_DISPLAY");

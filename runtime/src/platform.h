@@ -9,6 +9,10 @@ class QWidget;
 
 namespace forms::detail {
 
+/// Opens /dev/null on whichever of fds 0, 1 and 2 is closed, before anything else opens a file: a
+/// pipe or the display connection standing there would take what is meant for stderr.
+void openClosedStandardStreams();
+
 /// False, after one clear line on stderr, when no display can be used; a dead Wayland socket
 /// falls back to X11 where DISPLAY is set.
 bool displayAvailable(const char* program);

@@ -12,6 +12,7 @@
 namespace forms {
 
 int run(const Program& program, int argc, char** argv) {
+    detail::openClosedStandardStreams();
     // The programs take no command line; Qt would act on its own options (-platform,
     // -platformpluginpath, -stylesheet, -display...), so it is given only the program's name.
     if (argc > 1) std::fprintf(stderr, "%s: takes no command-line arguments; ignoring them\n", program.name);
