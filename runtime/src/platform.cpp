@@ -14,16 +14,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
+#include "resources.h"
 #include "session.h"
 
 namespace forms::detail {
@@ -68,15 +72,38 @@ struct HeldMessage {
 
 const char* g_program = "";
 QtMessageHandler g_previousHandler = nullptr;
-std::vector<HeldMessage>* g_held = nullptr;
+std::vector<HeldMessage>* g_held = nullptr;  // while the application is constructed
+std::mutex g_heldMutex;                      // Qt's threads report too
 
 void startupHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // A thread of Qt's that cannot start (the X event reader among them) leaves a window that
+    // never comes: when memory or descriptors ran out, that is the end of the program.
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QThread::start: Thread creation error")) &&
+        exhaustedResource())
+        type = QtFatalMsg;
     if (type != QtFatalMsg) {
-        g_held->push_back({type, QByteArray(context.category ? context.category : "default"), text});
+        {
+            std::lock_guard lock(g_heldMutex);
+            if (g_held) {
+                g_held->push_back({type, QByteArray(context.category ? context.category : "default"), text});
+                return;
+            }
+        }
+        g_previousHandler(type, context, text);
         return;
     }
+    const char* cause = exhaustedResource();
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform.startsWith("xcb"))
+    if (!g_held) {
+        // Started: a thread that got no wake-up descriptor is a limit, anything else is Qt's own.
+        if (!cause) {
+            g_previousHandler(type, context, text);
+            std::abort();
+        }
+        std::fprintf(stderr, "%s: error: %s\n", g_program, cause);
+    } else if (cause)
+        std::fprintf(stderr, "%s: cannot start: %s\n", g_program, cause);
+    else if (platform.isEmpty() || platform.startsWith("xcb"))
         std::fprintf(stderr, "%s: cannot open display %s\n", g_program,
                      envSet("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
     else
@@ -87,19 +114,22 @@ void startupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 
 // ---- Signals -----------------------------------------------------------------------------------
 
-int g_signalPipe[2] = {-1, -1};
+// One descriptor (an eventfd, not a pipe's two): the signal itself is kept in g_firstSignal, and
+// the descriptor only wakes the event loop. Under a tight descriptor limit that one counts.
+int g_signalFd = -1;
 volatile std::sig_atomic_t g_firstSignal = 0;
 
-// Never blocks: the pipe is non-blocking, and one byte in it is enough to wake the event loop.
-// The end normally goes through the event loop; when that loop is stuck (a display server or a
-// bus that stopped answering) a second signal, or two seconds without the end, ends it here.
+// Never blocks: the eventfd is non-blocking and one write wakes the event loop. The end normally
+// goes through the event loop; when that loop is stuck (a display server or a bus that stopped
+// answering) a second signal, or two seconds without the end, ends it here. With no descriptor
+// to be had, the first signal ends the process at once.
 void onSignal(int sig) {
-    if (g_firstSignal) ::_exit(128 + g_firstSignal);
+    if (g_firstSignal || g_signalFd < 0) ::_exit(128 + (g_firstSignal ? g_firstSignal : sig));
     g_firstSignal = sig;
     const int saved = errno;
     ::alarm(2);
-    const unsigned char b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &b, 1);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(g_signalFd, &one, sizeof one);
     errno = saved;
 }
 
@@ -217,13 +247,18 @@ void holdStartupMessages(const char* program, bool hold) {
         g_previousHandler = qInstallMessageHandler(startupHandler);
         return;
     }
-    qInstallMessageHandler(g_previousHandler);
-    for (const HeldMessage& m : held) {
+    // The handler stays for fatal messages, which a limit can still bring (a thread of Qt's
+    // that gets no descriptor); the others go on to the handler before it.
+    std::vector<HeldMessage> pending;
+    {
+        std::lock_guard lock(g_heldMutex);
+        pending.swap(held);
+        g_held = nullptr;
+    }
+    for (const HeldMessage& m : pending) {
         const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
         qt_message_output(m.type, context, m.text);
     }
-    held.clear();
-    g_held = nullptr;
 }
 
 void prepareNativeWindow(QWidget* window, const FormProps& props) {
@@ -260,8 +295,9 @@ void flushWindowSystem() {
 
 void installSignalHandlers() {
     static bool handled = false;
-    if (!handled && ::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+    if (!handled) {
         handled = true;
+        g_signalFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         struct sigaction sa {};
         sa.sa_handler = onSignal;
         sigfillset(&sa.sa_mask);
@@ -280,14 +316,13 @@ void installSignalHandlers() {
         std::signal(SIGPIPE, SIG_IGN);
     }
     static QSocketNotifier* notifier = nullptr;
-    if (!handled || notifier || !qApp) return;
-    // A signal that came before the application existed waits in the pipe until the loop runs.
-    notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    if (g_signalFd < 0 || notifier || !qApp) return;
+    // A signal that came before the application existed waits in the eventfd until the loop runs.
+    notifier = new QSocketNotifier(g_signalFd, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        unsigned char buf[64];
-        int sig = 0;
-        for (ssize_t n; (n = ::read(g_signalPipe[0], buf, sizeof buf)) > 0;)
-            if (!sig) sig = buf[0];
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto n = ::read(g_signalFd, &count, sizeof count);
+        const int sig = g_firstSignal;
         if (!sig) return;
         if (Session* s = Session::current())
             s->end(128 + sig);

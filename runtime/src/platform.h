@@ -22,7 +22,8 @@ bool displayAvailable(const char* program);
 void prepareEnvironment();
 
 /// Holds back Qt's messages while the application is constructed (hold = true) and passes them
-/// on afterwards; a fatal one (no usable display) becomes one line on stderr and status 1.
+/// on afterwards; a fatal one (no usable display, or too few descriptors or too little memory at
+/// any time) becomes one line on stderr naming the cause, and status 1.
 void holdStartupMessages(const char* program, bool hold);
 
 /// On X11 only: sets what Qt has no API for before the window is first mapped (skip-taskbar),

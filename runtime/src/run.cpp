@@ -3,16 +3,19 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <new>
 
 #include "fonts.h"
 #include "platform.h"
+#include "resources.h"
 #include "services_impl.h"
 #include "session.h"
 
 namespace forms {
 
-int run(const Program& program, int argc, char** argv) {
+int run(const Program& program, int argc, char** argv) try {
     detail::openClosedStandardStreams();
+    detail::fitAddressSpaceLimit();
     // The programs take no command line; Qt would act on its own options (-platform,
     // -platformpluginpath, -stylesheet, -display...), so it is given only the program's name.
     if (argc > 1) std::fprintf(stderr, "%s: takes no command-line arguments; ignoring them\n", program.name);
@@ -40,6 +43,10 @@ int run(const Program& program, int argc, char** argv) {
         detail::reportError(program.name, e.message, true);
         return 1;
     }
+} catch (const std::bad_alloc&) {
+    // Qt reports a failed allocation of its own by this exception too.
+    detail::reportError(program.name, "out of memory", false);
+    return 1;
 }
 
 }  // namespace forms
