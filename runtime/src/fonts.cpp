@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform.h"
 #include "resources.h"
 #include "units.h"
 
@@ -187,14 +188,11 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         const char* cause = exhaustedResource();
         if (!cause) cause = g_readWithout;
         if (cause)
-            std::fprintf(stderr, "%s: the fonts cannot be read: %s; Chinese text shows as boxes\n", program, cause);
+            writeLine(program, std::string("the fonts cannot be read: ") + cause + "; Chinese text shows as boxes");
         else if (freshConfigurationHasHan())
-            std::fprintf(stderr, "%s: the fonts for Chinese text could not be read; Chinese text shows as boxes\n",
-                         program);
+            writeLine(program, "the fonts for Chinese text could not be read; Chinese text shows as boxes");
         else
-            std::fprintf(stderr,
-                         "%s: no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk\n",
-                         program);
+            writeLine(program, "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk");
         return;
     }
     static std::set<std::string> warned;
@@ -213,11 +211,10 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         const QList<QFontDatabase::WritingSystem> covers = QFontDatabase::writingSystems(used);
         if (!used.isEmpty() &&
             (covers.contains(QFontDatabase::SimplifiedChinese) || covers.contains(QFontDatabase::TraditionalChinese)))
-            std::fprintf(stderr, "%s: font %s is not installed; using %s\n", program, c.font.face,
-                         used.toUtf8().constData());
+            writeLine(program, std::string("font ") + c.font.face + " is not installed; using " + used.toStdString());
         else
-            std::fprintf(stderr, "%s: font %s is not installed; Chinese text takes another installed face\n", program,
-                         c.font.face);
+            writeLine(program, std::string("font ") + c.font.face +
+                                   " is not installed; Chinese text takes another installed face");
     }
 }
 

@@ -18,8 +18,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,6 +61,25 @@ bool waylandReachable() {
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     ::close(fd);
     return ok;
+}
+
+// ---- Lines on stderr -----------------------------------------------------------------------------
+// Face names and captions are Chinese: written as UTF-8 bytes they are mojibake on a terminal
+// of GB18030 or Big5. Each line is converted to the charset of the user's locale, and where that
+// charset has no character for one (C, ISO-8859-1), it is written as <U+XXXX>.
+
+bool isUtf8(const char* codeset) { return !strcasecmp(codeset, "UTF-8") || !strcasecmp(codeset, "utf8"); }
+
+// The C library's charset of the locale the environment names, whether or not it has been set.
+const char* environmentCodeset() {
+    static const std::string codeset = [] {
+        locale_t loc = ::newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
+        if (!loc) return std::string("ANSI_X3.4-1968");  // a locale not installed is C
+        std::string name = ::nl_langinfo_l(CODESET, loc);
+        ::freelocale(loc);
+        return name;
+    }();
+    return codeset.c_str();
 }
 
 // ---- Start-up messages -------------------------------------------------------------------------
@@ -100,15 +123,14 @@ void startupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             g_previousHandler(type, context, text);
             std::abort();
         }
-        std::fprintf(stderr, "%s: error: %s\n", g_program, cause);
+        writeLine(g_program, std::string("error: ") + cause);
     } else if (cause)
-        std::fprintf(stderr, "%s: cannot start: %s\n", g_program, cause);
+        writeLine(g_program, std::string("cannot start: ") + cause);
     else if (platform.isEmpty() || platform.startsWith("xcb"))
-        std::fprintf(stderr, "%s: cannot open display %s\n", g_program,
-                     envSet("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
+        writeLine(g_program, std::string("cannot open display ") +
+                                 (envSet("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)"));
     else
-        std::fprintf(stderr, "%s: cannot start the window system platform \"%s\"\n", g_program, platform.constData());
-    std::fflush(stderr);
+        writeLine(g_program, "cannot start the window system platform \"" + platform.toStdString() + "\"");
     ::_exit(1);
 }
 
@@ -196,18 +218,52 @@ void openClosedStandardStreams() {
     }
 }
 
+std::string inCharset(const std::string& utf8, const char* codeset) {
+    if (isUtf8(codeset)) return utf8;
+    iconv_t cd = ::iconv_open(codeset, "UTF-8");
+    std::string out;
+    for (char32_t c : QString::fromStdString(utf8).toUcs4()) {
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        char buf[16];
+        if (cd != iconv_t(-1)) {
+            QByteArray one = QString::fromUcs4(&c, 1).toUtf8();
+            char* in = one.data();
+            std::size_t inLeft = std::size_t(one.size()), outLeft = sizeof buf;
+            char* o = buf;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (::iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1) && inLeft == 0) {
+                out.append(buf, std::size_t(o - buf));
+                continue;
+            }
+        }
+        std::snprintf(buf, sizeof buf, "<U+%04X>", unsigned(c));
+        out += buf;
+    }
+    if (cd != iconv_t(-1)) ::iconv_close(cd);
+    return out;
+}
+
+void writeLine(const char* program, const std::string& text) {
+    const std::string line = inCharset(std::string(program) + ": " + text + "\n", environmentCodeset());
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 bool displayAvailable(const char* program) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool x11 = envSet("DISPLAY"), wayland = envSet("WAYLAND_DISPLAY");
     const bool wantsWayland = platform.isEmpty() ? wayland : platform.startsWith("wayland");
     if (platform.isEmpty() && !x11 && !wayland) {
-        std::fprintf(stderr, "%s: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", program);
+        writeLine(program, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
         return false;
     }
     if (wantsWayland && !waylandReachable()) {
         if (!x11) {
-            std::fprintf(stderr, "%s: cannot connect to the Wayland display %s\n", program,
-                         wayland ? std::getenv("WAYLAND_DISPLAY") : "wayland-0");
+            writeLine(program, std::string("cannot connect to the Wayland display ") +
+                                   (wayland ? std::getenv("WAYLAND_DISPLAY") : "wayland-0"));
             return false;
         }
         // Qt would try the dead socket first; the X server is tried (and checked) instead.
@@ -215,7 +271,7 @@ bool displayAvailable(const char* program) {
         return true;
     }
     if (platform.startsWith("xcb") && !x11) {
-        std::fprintf(stderr, "%s: no display: DISPLAY is not set\n", program);
+        writeLine(program, "no display: DISPLAY is not set");
         return false;
     }
     return true;  // an X server that cannot be reached is reported while the application starts
@@ -332,8 +388,7 @@ void installSignalHandlers() {
 }
 
 void reportError(const char* program, const std::string& message, bool showBox) {
-    std::fprintf(stderr, "%s: error: %s\n", program, message.c_str());
-    std::fflush(stderr);
+    writeLine(program, "error: " + message);
     if (showBox && qApp) QMessageBox::critical(nullptr, QString::fromUtf8(program), QString::fromStdString(message));
 }
 

@@ -9,6 +9,13 @@ class QWidget;
 
 namespace forms::detail {
 
+/// The UTF-8 text in a charset (a name nl_langinfo(CODESET) gives); a character the charset has
+/// none for becomes <U+XXXX>.
+std::string inCharset(const std::string& utf8, const char* codeset);
+/// Writes "program: text" as one line on stderr, in the charset of the user's locale: the one
+/// way the runtime writes there.
+void writeLine(const char* program, const std::string& text);
+
 /// Opens /dev/null on whichever of fds 0, 1 and 2 is closed, before anything else opens a file: a
 /// pipe or the display connection standing there would take what is meant for stderr.
 void openClosedStandardStreams();
