@@ -317,6 +317,7 @@ closings=(
   "stdin|exec <&-"
   "stdout|exec >&-"
   "stderr|exec 2>&-"
+  "stdout and stderr|exec >&- 2>&-"
   "stdin, stdout and stderr|exec <&- >&- 2>&-"
 )
 for p in "${programs[@]}"; do
