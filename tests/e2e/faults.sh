@@ -340,9 +340,13 @@ sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp
   /etc/fonts/fonts.conf >"$tmp/all.conf"
 FONTCONFIG_FILE="$tmp/all.conf" fc-cache
 # The bare Qt window runs from 8 descriptors (7 with plugins it cannot load) and from about
-# 120000 kB of address space. A sanitizer's shadow memory cannot live under an address-space limit.
-limit_rows=("8 descriptors|ulimit -n 8")
-[ -z "${ASAN_OPTIONS:-}" ] && limit_rows+=("130000 kB of address space|ulimit -v 130000")
+# 120000 kB of address space. Under the sanitizers, their runtime opens files of its own as it
+# checks (/proc/self/maps), and their shadow memory cannot live under an address-space limit.
+if [ -z "${ASAN_OPTIONS:-}" ]; then
+  limit_rows=("8 descriptors|ulimit -n 8" "130000 kB of address space|ulimit -v 130000")
+else
+  limit_rows=("12 descriptors|ulimit -n 12")
+fi
 for p in "${programs[@]}"; do
   for row in "${limit_rows[@]}"; do
     IFS='|' read -r what prep <<<"$row"
@@ -357,8 +361,8 @@ for p in "${programs[@]}"; do
 done
 
 # Too little to start at all: the line names what ran out, not the display.
-low_rows=("5 descriptors|ulimit -n 5|too many open files")
-[ -z "${ASAN_OPTIONS:-}" ] && low_rows+=("80000 kB of address space|ulimit -v 80000|out of memory")
+low_rows=()
+[ -z "${ASAN_OPTIONS:-}" ] && low_rows=("5 descriptors|ulimit -n 5|too many open files" "80000 kB of address space|ulimit -v 80000|out of memory")
 i=0
 for row in "${low_rows[@]}"; do
   IFS='|' read -r what prep cause <<<"$row"
