@@ -8,6 +8,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <map>
@@ -15,6 +16,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform.h"
+#include "resources.h"
 #include "units.h"
 
 namespace forms::detail {
@@ -39,6 +42,37 @@ const std::vector<FaceRow>& table() {
     };
     // clang-format on
     return rows;
+}
+
+// A configuration read afresh, on this thread: one that lists a face for Chinese when the one the
+// toolkit read did not means those files could not be opened then, not that none is installed.
+bool freshConfigurationHasHan() {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    bool any = false;
+    if (FcFontSet* set = FcFontList(config, pattern, objects)) {
+        any = set->nfont > 0;
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcLangSetDestroy(langs);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return any;
+}
+
+// What had run out as the configuration was read, if anything: fontconfig takes a cache or a
+// face it cannot open for one that is not there.
+std::atomic<const char*> g_readWithout{nullptr};
+
+void readFontConfiguration() {
+    FcInit();
+    g_readWithout = exhaustedResource();
 }
 
 }  // namespace
@@ -78,7 +112,9 @@ QFont fontForText(const QFont& font, const QString& text) {
     QFont single(f);
     single.setStyleStrategy(QFont::StyleStrategy(single.styleStrategy() | QFont::NoFontMerging));
     const QRawFont raw = QRawFont::fromFont(single);
-    if (!raw.isValid() || raw.familyName().isEmpty()) return f;
+    // No face file could be opened (descriptors or memory ran out): Qt hands back its box engine,
+    // which claims every character, and whose familyName() reads a family it does not have.
+    if (!raw.isValid() || raw.fontTable("head").isEmpty()) return f;
     for (char32_t c : text.toUcs4())
         if (!raw.supportsCharacter(c)) return f;
     return single;
@@ -94,10 +130,16 @@ FontConfigurationReader::FontConfigurationReader() {
     // fontconfig reads numbers in the C library's locale, which Qt sets as it starts: set here
     // first, Qt's call sets the same locale again instead of changing it under the reader.
     std::setlocale(LC_ALL, "");
+    // A thread reserves its stack and a heap arena of its own (some 70 MB of address space):
+    // under a limit of address space that can be what is missing later, so it is read here.
+    if (addressSpaceLimited()) {
+        readFontConfiguration();
+        return;
+    }
     try {
-        thread_ = std::thread([] { FcInit(); });
+        thread_ = std::thread(readFontConfiguration);
     } catch (const std::system_error&) {
-        // No thread to be had: the toolkit reads the configuration itself when it needs it.
+        readFontConfiguration();  // no thread to be had
     }
 }
 
@@ -140,11 +182,17 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
                                 !QFontDatabase::families(QFontDatabase::TraditionalChinese).isEmpty();
     static bool saidNoHan = false;
     if (!hanFace) {
-        if (!saidNoHan)
-            std::fprintf(stderr,
-                         "%s: no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk\n",
-                         program);
+        // Font files that could not be opened are not missing ones.
+        if (saidNoHan) return;
         saidNoHan = true;
+        const char* cause = exhaustedResource();
+        if (!cause) cause = g_readWithout;
+        if (cause)
+            writeLine(program, std::string("the fonts cannot be read: ") + cause + "; Chinese text shows as boxes");
+        else if (freshConfigurationHasHan())
+            writeLine(program, "the fonts for Chinese text could not be read; Chinese text shows as boxes");
+        else
+            writeLine(program, "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk");
         return;
     }
     static std::set<std::string> warned;
@@ -163,11 +211,10 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         const QList<QFontDatabase::WritingSystem> covers = QFontDatabase::writingSystems(used);
         if (!used.isEmpty() &&
             (covers.contains(QFontDatabase::SimplifiedChinese) || covers.contains(QFontDatabase::TraditionalChinese)))
-            std::fprintf(stderr, "%s: font %s is not installed; using %s\n", program, c.font.face,
-                         used.toUtf8().constData());
+            writeLine(program, std::string("font ") + c.font.face + " is not installed; using " + used.toStdString());
         else
-            std::fprintf(stderr, "%s: font %s is not installed; Chinese text takes another installed face\n", program,
-                         c.font.face);
+            writeLine(program, std::string("font ") + c.font.face +
+                                   " is not installed; Chinese text takes another installed face");
     }
 }
 

@@ -13,6 +13,7 @@ namespace forms::detail {
 
 /// Reads the system's font configuration on a thread of its own, to overlap the connection to the
 /// display: it is the largest single cost of starting (an XML parse of every configuration file).
+/// Under a limit of address space, or with no thread to be had, it is read at once instead.
 /// wait() before the environment changes again or anything asks for a font; fontconfig would
 /// otherwise read the configuration a second time.
 class FontConfigurationReader {

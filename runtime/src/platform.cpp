@@ -17,16 +17,24 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <mutex>
 #include <string>
+#include <strings.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
+#include "resources.h"
 #include "session.h"
 
 namespace forms::detail {
@@ -58,6 +66,25 @@ bool waylandReachable() {
     return ok;
 }
 
+// ---- Lines on stderr -----------------------------------------------------------------------------
+// Face names and captions are Chinese: written as UTF-8 bytes they are mojibake on a terminal
+// of GB18030 or Big5. Each line is converted to the charset of the user's locale, and where that
+// charset has no character for one (C, ISO-8859-1), it is written as <U+XXXX>.
+
+bool isUtf8(const char* codeset) { return !strcasecmp(codeset, "UTF-8") || !strcasecmp(codeset, "utf8"); }
+
+// The C library's charset of the locale the environment names, whether or not it has been set.
+const char* environmentCodeset() {
+    static const std::string codeset = [] {
+        locale_t loc = ::newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
+        if (!loc) return std::string("ANSI_X3.4-1968");  // a locale not installed is C
+        std::string name = ::nl_langinfo_l(CODESET, loc);
+        ::freelocale(loc);
+        return name;
+    }();
+    return codeset.c_str();
+}
+
 // ---- Start-up messages -------------------------------------------------------------------------
 // Qt reports a display it cannot open with warnings and then a fatal message that aborts with a
 // core. While the application is being constructed its messages are held back; a fatal one
@@ -71,38 +98,63 @@ struct HeldMessage {
 
 const char* g_program = "";
 QtMessageHandler g_previousHandler = nullptr;
-std::vector<HeldMessage>* g_held = nullptr;
+std::vector<HeldMessage>* g_held = nullptr;  // while the application is constructed
+std::mutex g_heldMutex;                      // Qt's threads report too
 
 void startupHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // A thread of Qt's that cannot start (the X event reader among them) leaves a window that
+    // never comes: when memory or descriptors ran out, that is the end of the program.
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QThread::start: Thread creation error")) &&
+        exhaustedResource())
+        type = QtFatalMsg;
     if (type != QtFatalMsg) {
-        g_held->push_back({type, QByteArray(context.category ? context.category : "default"), text});
+        {
+            std::lock_guard lock(g_heldMutex);
+            if (g_held) {
+                g_held->push_back({type, QByteArray(context.category ? context.category : "default"), text});
+                return;
+            }
+        }
+        g_previousHandler(type, context, text);
         return;
     }
+    const char* cause = exhaustedResource();
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform.startsWith("xcb"))
-        std::fprintf(stderr, "%s: cannot open display %s\n", g_program,
-                     envSet("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)");
+    if (!g_held) {
+        // Started: a thread that got no wake-up descriptor is a limit, anything else is Qt's own.
+        if (!cause) {
+            g_previousHandler(type, context, text);
+            std::abort();
+        }
+        writeLine(g_program, std::string("error: ") + cause);
+    } else if (cause)
+        writeLine(g_program, std::string("cannot start: ") + cause);
+    else if (platform.isEmpty() || platform.startsWith("xcb"))
+        writeLine(g_program, std::string("cannot open display ") +
+                                 (envSet("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)"));
     else
-        std::fprintf(stderr, "%s: cannot start the window system platform \"%s\"\n", g_program, platform.constData());
-    std::fflush(stderr);
+        writeLine(g_program, "cannot start the window system platform \"" + platform.toStdString() + "\"");
     ::_exit(1);
 }
 
 // ---- Signals -----------------------------------------------------------------------------------
 
-int g_signalPipe[2] = {-1, -1};
+// One descriptor (an eventfd, not a pipe's two): the signal itself is kept in g_firstSignal, and
+// the descriptor only wakes the event loop. Under a tight descriptor limit that one counts.
+int g_signalFd = -1;
 volatile std::sig_atomic_t g_firstSignal = 0;
 
-// Never blocks: the pipe is non-blocking, and one byte in it is enough to wake the event loop.
-// The end normally goes through the event loop; when that loop is stuck (a display server or a
-// bus that stopped answering) a second signal, or two seconds without the end, ends it here.
+// Never blocks: the eventfd is non-blocking and one write wakes the event loop. The end normally
+// goes through the event loop; when that loop is stuck (a display server or a bus that stopped
+// answering) a second signal, or two seconds without the end, ends it here. With no descriptor
+// to be had, the first signal ends the process at once.
 void onSignal(int sig) {
-    if (g_firstSignal) ::_exit(128 + g_firstSignal);
+    if (g_firstSignal || g_signalFd < 0) ::_exit(128 + (g_firstSignal ? g_firstSignal : sig));
     g_firstSignal = sig;
     const int saved = errno;
     ::alarm(2);
-    const unsigned char b = static_cast<unsigned char>(sig);
-    [[maybe_unused]] auto n = ::write(g_signalPipe[1], &b, 1);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(g_signalFd, &one, sizeof one);
     errno = saved;
 }
 
@@ -195,18 +247,65 @@ bool x11ServerIsXwayland() {
     return g_xwayland.xwayland;
 }
 
+void openClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, since those below it are open by now.
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0) return;  // nothing to put there (no /dev/null, or no descriptor left)
+        if (null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+std::string inCharset(const std::string& utf8, const char* codeset) {
+    if (isUtf8(codeset)) return utf8;
+    iconv_t cd = ::iconv_open(codeset, "UTF-8");
+    std::string out;
+    for (char32_t c : QString::fromStdString(utf8).toUcs4()) {
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        char buf[16];
+        if (cd != iconv_t(-1)) {
+            QByteArray one = QString::fromUcs4(&c, 1).toUtf8();
+            char* in = one.data();
+            std::size_t inLeft = std::size_t(one.size()), outLeft = sizeof buf;
+            char* o = buf;
+            ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (::iconv(cd, &in, &inLeft, &o, &outLeft) != std::size_t(-1) && inLeft == 0) {
+                out.append(buf, std::size_t(o - buf));
+                continue;
+            }
+        }
+        std::snprintf(buf, sizeof buf, "<U+%04X>", unsigned(c));
+        out += buf;
+    }
+    if (cd != iconv_t(-1)) ::iconv_close(cd);
+    return out;
+}
+
+void writeLine(const char* program, const std::string& text) {
+    const std::string line = inCharset(std::string(program) + ": " + text + "\n", environmentCodeset());
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 bool displayAvailable(const char* program) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool x11 = envSet("DISPLAY"), wayland = envSet("WAYLAND_DISPLAY");
     const bool wantsWayland = platform.isEmpty() ? wayland : platform.startsWith("wayland");
     if (platform.isEmpty() && !x11 && !wayland) {
-        std::fprintf(stderr, "%s: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n", program);
+        writeLine(program, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
         return false;
     }
     if (wantsWayland && !waylandReachable()) {
         if (!x11) {
-            std::fprintf(stderr, "%s: cannot connect to the Wayland display %s\n", program,
-                         wayland ? std::getenv("WAYLAND_DISPLAY") : "wayland-0");
+            writeLine(program, std::string("cannot connect to the Wayland display ") +
+                                   (wayland ? std::getenv("WAYLAND_DISPLAY") : "wayland-0"));
             return false;
         }
         // Qt would try the dead socket first; the X server is tried (and checked) instead.
@@ -214,7 +313,7 @@ bool displayAvailable(const char* program) {
         return true;
     }
     if (platform.startsWith("xcb") && !x11) {
-        std::fprintf(stderr, "%s: no display: DISPLAY is not set\n", program);
+        writeLine(program, "no display: DISPLAY is not set");
         return false;
     }
     return true;  // an X server that cannot be reached is reported while the application starts
@@ -246,13 +345,18 @@ void holdStartupMessages(const char* program, bool hold) {
         g_previousHandler = qInstallMessageHandler(startupHandler);
         return;
     }
-    qInstallMessageHandler(g_previousHandler);
-    for (const HeldMessage& m : held) {
+    // The handler stays for fatal messages, which a limit can still bring (a thread of Qt's
+    // that gets no descriptor); the others go on to the handler before it.
+    std::vector<HeldMessage> pending;
+    {
+        std::lock_guard lock(g_heldMutex);
+        pending.swap(held);
+        g_held = nullptr;
+    }
+    for (const HeldMessage& m : pending) {
         const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
         qt_message_output(m.type, context, m.text);
     }
-    held.clear();
-    g_held = nullptr;
 }
 
 void prepareNativeWindow(QWidget* window, const FormProps& props) {
@@ -292,8 +396,9 @@ void flushWindowSystem() {
 
 void installSignalHandlers() {
     static bool handled = false;
-    if (!handled && ::pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+    if (!handled) {
         handled = true;
+        g_signalFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         struct sigaction sa {};
         sa.sa_handler = onSignal;
         sigfillset(&sa.sa_mask);
@@ -312,14 +417,13 @@ void installSignalHandlers() {
         std::signal(SIGPIPE, SIG_IGN);
     }
     static QSocketNotifier* notifier = nullptr;
-    if (!handled || notifier || !qApp) return;
-    // A signal that came before the application existed waits in the pipe until the loop runs.
-    notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    if (g_signalFd < 0 || notifier || !qApp) return;
+    // A signal that came before the application existed waits in the eventfd until the loop runs.
+    notifier = new QSocketNotifier(g_signalFd, QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        unsigned char buf[64];
-        int sig = 0;
-        for (ssize_t n; (n = ::read(g_signalPipe[0], buf, sizeof buf)) > 0;)
-            if (!sig) sig = buf[0];
+        std::uint64_t count = 0;
+        [[maybe_unused]] auto n = ::read(g_signalFd, &count, sizeof count);
+        const int sig = g_firstSignal;
         if (!sig) return;
         if (Session* s = Session::current())
             s->end(128 + sig);
@@ -329,8 +433,7 @@ void installSignalHandlers() {
 }
 
 void reportError(const char* program, const std::string& message, bool showBox) {
-    std::fprintf(stderr, "%s: error: %s\n", program, message.c_str());
-    std::fflush(stderr);
+    writeLine(program, "error: " + message);
     if (showBox && qApp) QMessageBox::critical(nullptr, QString::fromUtf8(program), QString::fromStdString(message));
 }
 

@@ -11,6 +11,17 @@ class QWidget;
 
 namespace forms::detail {
 
+/// The UTF-8 text in a charset (a name nl_langinfo(CODESET) gives); a character the charset has
+/// none for becomes <U+XXXX>.
+std::string inCharset(const std::string& utf8, const char* codeset);
+/// Writes "program: text" as one line on stderr, in the charset of the user's locale: the one
+/// way the runtime writes there.
+void writeLine(const char* program, const std::string& text);
+
+/// Opens /dev/null on whichever of fds 0, 1 and 2 is closed, before anything else opens a file: a
+/// pipe or the display connection standing there would take what is meant for stderr.
+void openClosedStandardStreams();
+
 /// False, after one clear line on stderr, when no display can be used; a dead Wayland socket
 /// falls back to X11 where DISPLAY is set.
 bool displayAvailable(const char* program);
@@ -20,7 +31,8 @@ bool displayAvailable(const char* program);
 void prepareEnvironment();
 
 /// Holds back Qt's messages while the application is constructed (hold = true) and passes them
-/// on afterwards; a fatal one (no usable display) becomes one line on stderr and status 1.
+/// on afterwards; a fatal one (no usable display, or too few descriptors or too little memory at
+/// any time) becomes one line on stderr naming the cause, and status 1.
 void holdStartupMessages(const char* program, bool hold);
 
 /// On X11 only: sets what Qt has no API for before the window is first mapped (skip-taskbar),

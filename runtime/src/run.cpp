@@ -3,17 +3,21 @@
 #include <QLocale>
 
 #include <cstdio>
+#include <new>
 
 #include "commandline.h"
 #include "fonts.h"
 #include "platform.h"
+#include "resources.h"
 #include "services_impl.h"
 #include "session.h"
 #include "translations.h"
 
 namespace forms {
 
-int run(const Program& program, int argc, char** argv) {
+int run(const Program& program, int argc, char** argv) try {
+    detail::openClosedStandardStreams();
+    detail::fitAddressSpaceLimit();
     if (const int answered = detail::answerCommandLine(program, argc, argv); answered >= 0) return answered;
     static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>(program.name), nullptr};
     static int qtArgc = 1;
@@ -40,6 +44,10 @@ int run(const Program& program, int argc, char** argv) {
         detail::reportError(program.name, e.message, true);
         return 1;
     }
+} catch (const std::bad_alloc&) {
+    // Qt reports a failed allocation of its own by this exception too.
+    detail::reportError(program.name, "out of memory", false);
+    return 1;
 }
 
 }  // namespace forms

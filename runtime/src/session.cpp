@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "accessible.h"
@@ -196,6 +197,8 @@ void Session::deliver(void (*handler)()) {
         end(0);
     } catch (const RuntimeError& e) {
         fail(e.message);
+    } catch (const std::bad_alloc&) {
+        fail("out of memory");
     } catch (const std::exception& e) {
         fail(e.what());
     }

@@ -1,5 +1,6 @@
 // Counts the X server's bell events for a number of seconds and prints the count: a real X
-// client that hears the programs' beeps.
+// client that hears the programs' beeps. A second argument ends the count early once that many
+// have come (bellcount 5 1: the first beep, waiting up to 5 seconds).
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const int enough = argc > 2 ? std::atoi(argv[2]) : 0;
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "bellcount: cannot open display\n");
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int count = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end && (enough <= 0 || count < enough)) {
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);

@@ -1,7 +1,8 @@
 # Faults every installed program meets: no display or a stale one, a command line it does not
 # take, signals (bursts, nohup, a stopped X server), no Chinese font, no session bus, its window
-# destroyed by another client, the X server going away, and the wall clock jumping while the
-# beeps keep their cadence.
+# destroyed by another client, the X server going away, the wall clock jumping while the beeps
+# keep their cadence, closed standard streams, low limits of descriptors and memory, and a terminal
+# whose charset is GB18030.
 . "$(dirname "$0")/lib.sh"
 bindir="$1"
 programs=()
@@ -261,6 +262,134 @@ kill "$wm_pid" "$xvfb_pid"; wm_pid="" xvfb_pid=""
 wait_exit 50
 check "the X server going away ends it without a crash ($status)" eval '[ "$status" != running ] && [ "$status" -lt 128 ]'
 [ "$status" != running ] && [ "$status" -ge 128 ] && gone mouthclock "$status" "$tmp/app.err"
+
+# ---- Closed standard streams, resource limits, a charset other than UTF-8 ----------------------
+rm -rf "$tmp"  # the server that went away
+start_x
+beeping=" mouthclock timer tickboard "
+
+# start_with PREP [env assignments...] binary: starts the program in a subshell that inherits no
+# descriptor above 2 and first runs PREP (a redirection closing fds 0-2, a ulimit); sets app_pid
+# and wid, and fails when no window shows within 10 s.
+start_with() {
+  local prep="$1"; shift
+  (
+    for fd in $(ls "/proc/$BASHPID/fd"); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done 2>/dev/null
+    eval "$prep"
+    exec env "$@"
+  ) </dev/null >"$tmp/app.out" 2>"$tmp/app.err" &
+  app_pid=$!
+  app_parent=$BASHPID
+  status=""
+  wid=""
+  for _ in $(seq 100); do
+    wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
+    [ -n "$wid" ] && return 0
+    running || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# It runs: a first beep from those that beep, the window still there for the others; then SIGTERM
+# ends it. Sets got to what was seen.
+runs_and_ends() {
+  got=""
+  if [[ "$beeping" == *" $1 "* ]]; then
+    got="$("$BELLCOUNT" 3 1 | tail -n 1) beep"
+  elif running && xwininfo -id "$wid" >/dev/null 2>&1; then
+    got="running"
+  fi
+  kill -TERM "$app_pid" 2>/dev/null; wait_exit 50
+  got="${got:-gone}, SIGTERM: $status"
+}
+ran_ok() { [[ "$got" =~ ^(1\ beep|running),\ SIGTERM:\ 143$ ]]; }
+
+# With XDG_RUNTIME_DIR unset Qt writes a line on stderr as it starts, and with no Chinese font the
+# runtime writes one: neither may reach a descriptor of the program's own (the display connection,
+# the signal pipe) standing where stderr was.
+sed "s|fontcache|fontcache-dejavu|" >"$tmp/dejavu.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>$tmp/fontcache</cachedir></fontconfig>
+EOF
+closings=(
+  "stdin|exec <&-"
+  "stdout|exec >&-"
+  "stderr|exec 2>&-"
+  "stdout and stderr|exec >&- 2>&-"
+  "stdin, stdout and stderr|exec <&- >&- 2>&-"
+)
+for p in "${programs[@]}"; do
+  for row in "${closings[@]}"; do
+    IFS='|' read -r what prep <<<"$row"
+    if start_with "$prep" -u XDG_RUNTIME_DIR FONTCONFIG_FILE="$tmp/dejavu.conf" "$bindir/$p"; then
+      runs_and_ends "$p"
+      check "$p with $what closed: a window, $got" ran_ok
+    else
+      check "$p with $what closed: a window" false; program_report
+    fi
+    stop_app
+  done
+done
+
+# Limits. The system's font configuration with a cache of its own, made here: the shared cache
+# may be out of date (other processes rewrite it), and a program that rebuilds it needs far more.
+sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp/fontcache-all</cachedir></fontconfig>|" \
+  -e 's|<include ignore_missing="yes">conf.d</include>|<include ignore_missing="yes">/etc/fonts/conf.d</include>|' \
+  /etc/fonts/fonts.conf >"$tmp/all.conf"
+FONTCONFIG_FILE="$tmp/all.conf" fc-cache
+# The bare Qt window runs from 8 descriptors (7 with plugins it cannot load) and from about
+# 120000 kB of address space. Under the sanitizers, their runtime opens files of its own as it
+# checks (/proc/self/maps), and their shadow memory cannot live under an address-space limit.
+if [ -z "${ASAN_OPTIONS:-}" ]; then
+  limit_rows=("8 descriptors|ulimit -n 8" "130000 kB of address space|ulimit -v 130000")
+else
+  limit_rows=("12 descriptors|ulimit -n 12")
+fi
+for p in "${programs[@]}"; do
+  for row in "${limit_rows[@]}"; do
+    IFS='|' read -r what prep <<<"$row"
+    if start_with "$prep" FONTCONFIG_FILE="$tmp/all.conf" "$bindir/$p"; then
+      runs_and_ends "$p"
+      check "$p with $what: a window, $got" ran_ok
+    else
+      check "$p with $what: a window" false; program_report
+    fi
+    stop_app
+  done
+done
+
+# Too little to start at all: the line names what ran out, not the display.
+low_rows=()
+[ -z "${ASAN_OPTIONS:-}" ] && low_rows=("5 descriptors|ulimit -n 5|too many open files" "80000 kB of address space|ulimit -v 80000|out of memory")
+i=0
+for row in "${low_rows[@]}"; do
+  IFS='|' read -r what prep cause <<<"$row"
+  p="${programs[$((i++ % ${#programs[@]}))]}"
+  start_with "$prep" FONTCONFIG_FILE="$tmp/all.conf" "$bindir/$p"
+  wait_exit 50
+  check "$p with only $what: status $status ($(own_lines "$tmp/app.err" | grep "^$p:" | tr '\n' '|'))" \
+    eval '[ "$status" = 1 ] && own_lines "$tmp/app.err" | grep -q "^$p: cannot start: $cause" && ! grep -q display "$tmp/app.err"'
+  stop_app
+done
+
+# A GB18030 terminal gets the face names in GB18030 bytes. With AR PL UMing the only Chinese face,
+# panelclock's clerical face is reported missing.
+if [[ " ${programs[*]} " == *" panelclock "* ]]; then
+  mkdir -p "$tmp/uming"; ln -sf /usr/share/fonts/truetype/arphic/uming.ttc "$tmp/uming/"
+  sed "s|/usr/share/fonts/truetype/dejavu|$tmp/uming|; s|fontcache-dejavu|fontcache-uming|" "$tmp/dejavu.conf" >"$tmp/uming.conf"
+  want="$(printf 'panelclock: font 隶书 is not installed; using AR PL UMing CN\n' | iconv -f UTF-8 -t GB18030 | od -An -tx1 | tr -d ' \n')"
+  if ! locale -a | grep -qix 'zh_CN.gb18030'; then
+    check "the locale zh_CN.GB18030 is installed (./dev setup makes it)" false
+  elif start_with "" LC_ALL=zh_CN.GB18030 LANG=zh_CN.GB18030 FONTCONFIG_FILE="$tmp/uming.conf" "$bindir/panelclock"; then
+    stop_app
+    got="$(grep -a 'AR PL UMing CN$' "$tmp/app.err" | od -An -tx1 | tr -d ' \n')"
+    check "panelclock under zh_CN.GB18030: the missing face named in GB18030 bytes" eval '[[ "$got" == *"$want"* ]]'
+  else
+    check "panelclock under zh_CN.GB18030: a window" false; program_report
+  fi
+fi
 
 rm -rf "$first_tmp" "$rt"
 finish
