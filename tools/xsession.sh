@@ -75,8 +75,34 @@ launch() {
     fi
     exit 1
   fi
-  sleep 0.3  # let the window manager finish mapping
+  wait_managed "$wid" || { echo "the window manager did not take the window in"; xprop -id "$wid"; exit 1; }
+  settled || { echo "the program does not answer on its window"; exit 1; }
 }
+
+# The program has handled what the server sent it so far: its first paint after a launch, the
+# input sent to it. Needs the e2e tests' roundtrip tool; without it (./dev run) this is a no-op.
+settled() { [ -z "${ROUNDTRIP:-}" ] || "$ROUNDTRIP" "$wid"; }
+
+# wait_for TENTHS command...: polls the command every tenth of a second until it succeeds, for at
+# most TENTHS tenths; fails when it never did. The limit is generous: a slow start-up on a fresh
+# or loaded machine is not what a test checks.
+wait_for() {
+  local n="$1"; shift
+  for _ in $(seq "$n"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+# The window manager has taken a shown client window in: it has framed it (its frame extents are
+# set, zero for a borderless one) and put it in the normal state.
+managed() {
+  local props
+  props="$(xprop -id "$1" _NET_FRAME_EXTENTS WM_STATE 2>/dev/null)"
+  grep -q '^_NET_FRAME_EXTENTS.*= [0-9]' <<<"$props" && grep -q 'window state: Normal' <<<"$props"
+}
+wait_managed() { wait_for 300 managed "$1"; }
 
 # Launches with the wall clock fixed at a start moment ("2029-08-05 09:00:00"), still ticking.
 launch_at() {
