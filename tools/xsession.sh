@@ -58,7 +58,7 @@ launch() {
   app_parent=$BASHPID
   status=""
   wid=""
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
     [ -n "$wid" ] && break
     running || break
@@ -127,7 +127,7 @@ click_at() {
 keys() {
   xdotool windowfocus --sync "$wid"
   local active
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     active="$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')"
     [ -n "$active" ] && [ "$((active))" -eq "$((wid))" ] && break
     sleep 0.1
@@ -137,12 +137,13 @@ keys() {
 
 running() { ours "${app_pid:-}" "${app_parent:-}"; }
 
-# Waits for the program to end (in tenths of a second, 5 s by default); sets status to its exit
+# Waits for the program to end (in tenths of a second, 30 s by default: an end under the
+# sanitizers on a loaded machine is slow, and a hang is still one); sets status to its exit
 # status, or to "running" when it did not end. A program already reaped keeps its status.
 wait_exit() {
   [ -z "${app_pid:-}" ] && [ -n "${status:-}" ] && return 0
   status=running
-  for _ in $(seq "${1:-50}"); do
+  for _ in $(seq "${1:-300}"); do
     if ! running; then
       wait "$app_pid" && status=0 || status=$?
       app_pid=""

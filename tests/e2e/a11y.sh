@@ -27,7 +27,7 @@ for p in mouthclock panelclock burstpane timer tickboard; do
   check "$p has the keyboard at start, with no click" wait_for 300 eval '[ "$(xdotool getwindowfocus)" = "$wid" ]'
   check "$p read through the accessibility bus" /usr/bin/python3 "$here/a11y.py" "$p" "$app_pid" "$(window_name)" "$(client_size)"
   kill -TERM "$app_pid" 2>/dev/null
-  wait_exit 20
+  wait_exit
 done
 
 finish

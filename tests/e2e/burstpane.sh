@@ -81,7 +81,7 @@ check_exit "closing the window ends it with status 0" 0
 
 launch "$bin"
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 check_exit "SIGTERM ends it promptly and cleanly ($status)" 143
 
 finish

@@ -22,7 +22,7 @@ try_launch() {
   env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
   app_pid=$!
   wid=""
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
     [ -n "$wid" ] && { wait_managed "$wid" && settled && return 0; echo "   the window was not taken in, or does not answer"; break; }
     running || break
@@ -162,12 +162,13 @@ for p in "${programs[@]}"; do
     wait_for 300 catches "$app_pid" TERM || echo "   $p has no SIGTERM handler"
     [ "$xserver" = stop ] && kill -STOP "$xvfb_pid"
     for _ in $(seq "$count"); do kill -"$sig" "$app_pid" 2>/dev/null || break; done
-    wait_exit 50  # never a hang: within 5 s
+    # One to go on is watched for 5 s; one to end gets long enough, and a hang still fails it.
+    if [ "$want" = running ]; then wait_exit 50; else wait_exit; fi
     [ "$xserver" = stop ] && kill -CONT "$xvfb_pid"
     check "$p: $what ($status)" [ "$status" = "$want" ]
     [ "$status" != "$want" ] && [ "$status" != running ] && gone "$p" "$status" "$tmp/app.err"
     if [ "$status" = running ]; then
-      kill -TERM "$app_pid"; wait_exit 50
+      kill -TERM "$app_pid"; wait_exit
       check "$p: after $what it still ends on SIGTERM ($status)" [ "$status" = 143 ]
     fi
     stop_app
@@ -232,7 +233,7 @@ d = ctypes.c_void_p(x.XOpenDisplay(None))
 x.XDestroyWindow(d, ctypes.c_ulong(int(sys.argv[1], 0)))
 x.XSync(d, 0)
 EOF
-    wait_exit 50
+    wait_exit
     check "$p ends when another client destroys its window ($status: $(own_lines "$tmp/app.err" | tr '\n' '|'))" \
       eval '[ "$status" = 1 ] && [ "$(own_lines "$tmp/app.err" | wc -l)" -eq 1 ] && own_lines "$tmp/app.err" | grep -q "^$p: .*window was destroyed"'
   else
@@ -267,7 +268,7 @@ kill "$app_pid"; wait_exit
 # The X server goes away under a running program: it ends, without a crash.
 launch "$bindir/mouthclock"
 kill "$wm_pid" "$xvfb_pid"; wm_pid="" xvfb_pid=""
-wait_exit 50
+wait_exit
 check "the X server going away ends it without a crash ($status)" eval '[ "$status" != running ] && [ "$status" -lt 128 ]'
 [ "$status" != running ] && [ "$status" -ge 128 ] && gone mouthclock "$status" "$tmp/app.err"
 

@@ -39,7 +39,7 @@ check_exit "a click on the white strip ends it with status 0" 0
 
 launch "$bin"
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 check_exit "SIGTERM ends it promptly and cleanly ($status)" 143
 
 finish

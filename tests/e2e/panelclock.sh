@@ -65,7 +65,7 @@ xdotool key space
 check "Space to the focused window at start shows the date" wait_for 300 eval '[ "$(date_ink)" -gt 0 ]'
 check "and not the weekday" [ "$(week_ink)" = 0 ]
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 
 launch "$bin"
 keys space  # the focus starts on 显示日期

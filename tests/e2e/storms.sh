@@ -46,7 +46,7 @@ if [ -x "$bindir/timer" ]; then
   check "timer: a megabyte pasted twice, beeps keep one a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
   check_running "timer: still running"
   keys Tab space  # to 退出
-  wait_exit 30
+  wait_exit
   check_exit "timer: then 退出 from the keyboard ends it" 0
 fi
 

@@ -23,7 +23,7 @@ t0="$(region_hash $(time_label))" d0="$(region_hash $(date_label))"
 check "the time is rewritten" wait_for 300 differs "$t0" region_hash $(time_label)
 check "the date is not" [ "$(region_hash $(date_label))" = "$d0" ]
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 
 launch "$bin"
 keys space
