@@ -95,12 +95,14 @@ wait_for() {
   "$@"
 }
 
-# The window manager has taken a shown client window in: it has framed it (its frame extents are
-# set, zero for a borderless one) and put it in the normal state.
+# The window manager has taken a shown client window in: it has put it in the normal state and,
+# when it keeps them, set its frame extents (zero for a borderless one).
 managed() {
   local props
   props="$(xprop -id "$1" _NET_FRAME_EXTENTS WM_STATE 2>/dev/null)"
-  grep -q '^_NET_FRAME_EXTENTS.*= [0-9]' <<<"$props" && grep -q 'window state: Normal' <<<"$props"
+  grep -q 'window state: Normal' <<<"$props" || return 1
+  xprop -root _NET_SUPPORTED 2>/dev/null | grep -qw _NET_FRAME_EXTENTS || return 0
+  grep -q '^_NET_FRAME_EXTENTS.*= [0-9]' <<<"$props"
 }
 wait_managed() { wait_for 300 managed "$1"; }
 
