@@ -58,7 +58,7 @@ launch() {
   app_parent=$BASHPID
   status=""
   wid=""
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
     [ -n "$wid" ] && break
     running || break
@@ -75,8 +75,36 @@ launch() {
     fi
     exit 1
   fi
-  sleep 0.3  # let the window manager finish mapping
+  wait_managed "$wid" || { echo "the window manager did not take the window in"; xprop -id "$wid"; exit 1; }
+  settled || { echo "the program does not answer on its window"; exit 1; }
 }
+
+# The program has handled what the server sent it so far: its first paint after a launch, the
+# input sent to it. Needs the e2e tests' roundtrip tool; without it (./dev run) this is a no-op.
+settled() { [ -z "${ROUNDTRIP:-}" ] || "$ROUNDTRIP" "$wid"; }
+
+# wait_for TENTHS command...: polls the command every tenth of a second until it succeeds, for at
+# most TENTHS tenths; fails when it never did. The limit is generous: a slow start-up on a fresh
+# or loaded machine is not what a test checks.
+wait_for() {
+  local n="$1"; shift
+  for _ in $(seq "$n"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+# The window manager has taken a shown client window in: it has put it in the normal state and,
+# when it keeps them, set its frame extents (zero for a borderless one).
+managed() {
+  local props
+  props="$(xprop -id "$1" _NET_FRAME_EXTENTS WM_STATE 2>/dev/null)"
+  grep -q 'window state: Normal' <<<"$props" || return 1
+  xprop -root _NET_SUPPORTED 2>/dev/null | grep -qw _NET_FRAME_EXTENTS || return 0
+  grep -q '^_NET_FRAME_EXTENTS.*= [0-9]' <<<"$props"
+}
+wait_managed() { wait_for 300 managed "$1"; }
 
 # Launches with the wall clock fixed at a start moment ("2029-08-05 09:00:00"), still ticking.
 launch_at() {
@@ -101,7 +129,7 @@ click_at() {
 keys() {
   xdotool windowfocus --sync "$wid"
   local active
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     active="$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p')"
     [ -n "$active" ] && [ "$((active))" -eq "$((wid))" ] && break
     sleep 0.1
@@ -111,12 +139,13 @@ keys() {
 
 running() { ours "${app_pid:-}" "${app_parent:-}"; }
 
-# Waits for the program to end (in tenths of a second, 5 s by default); sets status to its exit
+# Waits for the program to end (in tenths of a second, 30 s by default: an end under the
+# sanitizers on a loaded machine is slow, and a hang is still one); sets status to its exit
 # status, or to "running" when it did not end. A program already reaped keeps its status.
 wait_exit() {
   [ -z "${app_pid:-}" ] && [ -n "${status:-}" ] && return 0
   status=running
-  for _ in $(seq "${1:-50}"); do
+  for _ in $(seq "${1:-300}"); do
     if ! running; then
       wait "$app_pid" && status=0 || status=$?
       app_pid=""

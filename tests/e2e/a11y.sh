@@ -24,10 +24,10 @@ done
 for p in mouthclock panelclock burstpane timer tickboard; do
   [ -x "$bindir/$p" ] || continue
   launch_at "2029-08-05 09:00:00" QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$bindir/$p"
-  check "$p has the keyboard at start, with no click" [ "$(xdotool getwindowfocus)" = "$wid" ]
+  check "$p has the keyboard at start, with no click" wait_for 300 eval '[ "$(xdotool getwindowfocus)" = "$wid" ]'
   check "$p read through the accessibility bus" /usr/bin/python3 "$here/a11y.py" "$p" "$app_pid" "$(window_name)" "$(client_size)"
   kill -TERM "$app_pid" 2>/dev/null
-  wait_exit 20
+  wait_exit
 done
 
 finish

@@ -15,9 +15,9 @@ marks() {
 }
 count() { if [ -z "$1" ]; then echo 0; else wc -l <<<"$1"; fi; }
 
-# Waits up to 15 s for marks that satisfy an awk condition on x and y.
+# Waits up to 30 s for marks that satisfy an awk condition on x and y.
 wait_marks() {
-  for _ in $(seq 30); do
+  for _ in $(seq 60); do
     [ "$(marks | awk -F, "$1" | wc -l)" -gt 0 ] && return 0
     sleep 0.5
   done
@@ -32,7 +32,7 @@ check "black card, top" [ "$(pixel 300 50)" = "0,0,0" ]
 check "black card, bottom right" [ "$(pixel 500 390)" = "0,0,0" ]
 check "Label1's back colour" [ "$(pixel 161 153)" = "255,128,128" ]
 check "Label2's back colour" [ "$(pixel 385 337)" = "192,255,255" ]
-sleep 1.5
+sleep 1.5  # a span from the first paint in which no burst may come
 check "no burst before the press" [ "$(count "$(marks)")" = 0 ]
 
 click_at 44 20  # 开始
@@ -44,26 +44,30 @@ in_cover='$1 >= 20 && $1 < 230 && $2 >= 60 && $2 < 150'
 wait_marks "$in_cover"
 covered="$(marks | awk -F, "$in_cover" | sort)"
 read -r ox oy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {print x, $4}')
+cover_shown() { xdotool search --onlyvisible --class Xmessage >/dev/null 2>&1; }
 xmessage -geometry "210x90+$((ox + 20))+$((oy + 60))" -bw 0 cover >/dev/null 2>&1 &
 cover_pid=$!
-sleep 1
+wait_for 300 cover_shown || echo "   the cover did not show"
+sleep 1  # it stays a moment
 kill "$cover_pid"
 wait "$cover_pid" 2>/dev/null
-sleep 0.2
+wait_for 300 eval '! cover_shown'
 # The marked pixels that are still marked: new bursts may land there meanwhile, but hardly on
-# the same pixels.
-kept="$(comm -12 <(echo "$covered") <(marks | awk -F, "$in_cover" | sort) | wc -l)"
+# the same pixels. The program repaints the part once the server reports it uncovered.
+still_marked() { comm -12 <(echo "$covered") <(marks | awk -F, "$in_cover" | sort) | wc -l; }
+wait_for 300 eval '[ "$(still_marked)" -lt $(($(count "$covered") / 2 + 1)) ]'
+kept="$(still_marked)"
 check "an uncovered part loses its marks ($kept of $(count "$covered") kept)" [ "$kept" -lt $(($(count "$covered") / 2 + 1)) ]
 before="$(marks)"
 
 xdotool windowsize --sync "$wid" 820 560
-sleep 0.2
-check "the window is sizable" [ "$(client_size)" = "820x560" ]
+check "the window is sizable" wait_for 300 eval '[ "$(client_size)" = 820x560 ]'
+# Labels 3 and 4 lie outside the old size: once they show, the window is painted at the new one.
+check "Label3 shows in the enlarged window" wait_for 300 eval '[ "$(pixel 569 105)" = 255,255,192 ]'
+check "Label4 shows in the enlarged window" [ "$(pixel 689 353)" = "0,255,0" ]
 after="$(marks)"
 kept="$(comm -12 <(sort <<<"$before") <(sort <<<"$after") | wc -l)"
 check "a resize wipes the marks ($kept of $(count "$before") kept)" [ "$kept" -lt $(($(count "$before") / 2 + 1)) ]
-check "Label3 shows in the enlarged window" [ "$(pixel 569 105)" = "255,255,192" ]
-check "Label4 shows in the enlarged window" [ "$(pixel 689 353)" = "0,255,0" ]
 check "the next bursts reach the new area" wait_marks '$1 >= 530 || $2 >= 420'
 
 click_at 44 20  # 结束
@@ -77,7 +81,7 @@ check_exit "closing the window ends it with status 0" 0
 
 launch "$bin"
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 check_exit "SIGTERM ends it promptly and cleanly ($status)" 143
 
 finish

@@ -30,8 +30,8 @@ readable() {
 }
 # A pixel is dark: the theme's palette is the one in use.
 dark_at() { local c; c="$(pixel "$1" "$2")"; IFS=, read -r r g b <<<"$c"; [ $((r + g + b)) -lt 240 ]; }
-# Waits up to five seconds for a command to succeed.
-wait_until() { for _ in $(seq 50); do "$@" && return 0; sleep 0.1; done; "$@"; }
+# Waits up to thirty seconds for a command to succeed.
+wait_until() { wait_for 300 "$@"; }
 # Something is drawn in a rectangle of the panel: pixels not in its colour.
 ink_at() {
   local n
@@ -55,11 +55,11 @@ readable "the time line" 40 264 240 28
 readable "显示日期, in the theme's colours" 60 323 58 16
 readable "结束, in the theme's colours" 220 323 58 16
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 
 launch_at "2029-08-05 09:00:00" "$bin/mouthclock"
 readable "mouthclock's weekday 星期0 on the white page" 128 224 60 20
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 
 finish

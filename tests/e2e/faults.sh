@@ -23,9 +23,9 @@ try_launch() {
   env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
   app_pid=$!
   wid=""
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
-    [ -n "$wid" ] && { sleep 0.3; return 0; }
+    [ -n "$wid" ] && { wait_managed "$wid" && settled && return 0; echo "   the window was not taken in, or does not answer"; break; }
     running || break
     sleep 0.1
   done
@@ -66,9 +66,19 @@ for p in "${programs[@]}"; do
     env $envs "$bindir/$p" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     st=running
-    for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || { wait "$pid"; st=$?; break; }; sleep 0.1; done
+    # One that is to end gets long enough to, however slow its start; one that is to run is seen
+    # running for two seconds from when its signal handlers are in place.
+    if [ "$want" = running ]; then
+      wait_for 300 eval 'catches "$pid" TERM || ! kill -0 "$pid" 2>/dev/null'
+      limit=20
+    else
+      limit=300
+    fi
+    for _ in $(seq "$limit"); do kill -0 "$pid" 2>/dev/null || { wait "$pid"; st=$?; break; }; sleep 0.1; done
     if [ "$st" = running ]; then
-      kill -TERM "$pid"; sleep 0.5; kill -0 "$pid" 2>/dev/null && kill -9 "$pid"; wait "$pid"; end=$?
+      kill -TERM "$pid"
+      wait_for 100 eval '! kill -0 "$pid" 2>/dev/null'
+      kill -0 "$pid" 2>/dev/null && kill -9 "$pid"; wait "$pid"; end=$?
       check "$p $what: runs, and ends on SIGTERM ($end)" eval '[ "$want" = running ] && [ "$end" = 143 ] && [ -z "$(own_lines "$tmp/err")" ]'
     else
       check "$p $what: status $st, one line" eval '[ "$st" = "$want" ] && [ "$(own_lines "$tmp/err" | wc -l)" -eq 1 ] && own_lines "$tmp/err" | grep -q "$line"'
@@ -114,7 +124,6 @@ for row in "${arg_rows[@]}"; do
     IFS='|' read -r what args <<<"$row"
     # shellcheck disable=SC2086
     if try_launch "$bindir/$p" $args; then
-      sleep 0.5
       rss="$(awk '/^VmRSS/ {print $2}' "/proc/$app_pid/status")"
       n="$(colour_pixels "$sheet_colour")"
       check "$p $what: changes nothing (one line; ${rss} kB; $n pixels of the sheet's colour)" \
@@ -150,14 +159,17 @@ for p in "${programs[@]}"; do
     IFS='|' read -r what through sig count want xserver <<<"$row"
     # shellcheck disable=SC2086
     try_launch $through "$bindir/$p" || { check "$p: $what" false; continue; }
+    # The window shows after the handlers are in place; this says so directly.
+    wait_for 300 catches "$app_pid" TERM || echo "   $p has no SIGTERM handler"
     [ "$xserver" = stop ] && kill -STOP "$xvfb_pid"
     for _ in $(seq "$count"); do kill -"$sig" "$app_pid" 2>/dev/null || break; done
-    wait_exit 50  # never a hang: within 5 s
+    # One to go on is watched for 5 s; one to end gets long enough, and a hang still fails it.
+    if [ "$want" = running ]; then wait_exit 50; else wait_exit; fi
     [ "$xserver" = stop ] && kill -CONT "$xvfb_pid"
     check "$p: $what ($status)" [ "$status" = "$want" ]
     [ "$status" != "$want" ] && [ "$status" != running ] && gone "$p" "$status" "$tmp/app.err"
     if [ "$status" = running ]; then
-      kill -TERM "$app_pid"; wait_exit 50
+      kill -TERM "$app_pid"; wait_exit
       check "$p: after $what it still ends on SIGTERM ($status)" [ "$status" = 143 ]
     fi
     stop_app
@@ -203,7 +215,7 @@ for p in "${programs[@]}"; do
   home="$tmp/home-$p" cache="$tmp/cache-$p"; mkdir -p "$home" "$cache"
   if try_launch -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CACHE_HOME="$cache" XDG_RUNTIME_DIR="$rt" \
     QT_ACCESSIBILITY=1 "$bindir/$p"; then
-    sleep 0.5
+    sleep 0.5  # a moment from the first paint, for anything started after it
     files="$({ find "$home" -mindepth 1; find "$cache" -mindepth 1 -maxdepth 1 ! -name fontconfig; } | head -n 3 | tr '\n' ' ')"
     check "$p without a session bus: no daemon, no files in HOME ($files)" \
       eval '[ -z "$files" ] && ! bus_launched_on_display'
@@ -222,7 +234,7 @@ d = ctypes.c_void_p(x.XOpenDisplay(None))
 x.XDestroyWindow(d, ctypes.c_ulong(int(sys.argv[1], 0)))
 x.XSync(d, 0)
 EOF
-    wait_exit 50
+    wait_exit
     check "$p ends when another client destroys its window ($status: $(own_lines "$tmp/app.err" | tr '\n' '|'))" \
       eval '[ "$status" = 1 ] && [ "$(own_lines "$tmp/app.err" | wc -l)" -eq 1 ] && own_lines "$tmp/app.err" | grep -q "^$p: .*window was destroyed"'
   else
@@ -247,19 +259,17 @@ stamp="$tmp/faketime"
 echo "@2029-08-05 09:00:00" >"$stamp"
 launch LD_PRELOAD="$faketime_lib" FAKETIME_TIMESTAMP_FILE="$stamp" FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 \
   "$bindir/mouthclock"
-"$BELLCOUNT" 5.2 >"$tmp/bells" &
-bells=$!
+bells_from_first 5.2  # the span starts at a beep heard
 sleep 1.5; echo "@2029-08-05 08:00:00" >"$stamp"
 sleep 1.5; echo "@2029-08-06 08:00:00" >"$stamp"
-wait "$bells"
-n="$(tail -n 1 "$tmp/bells")"
+n="$(bells_counted)"
 check "beeps keep their cadence across clock jumps ($n in 5.2 s)" eval '[ "$n" -ge 4 ] && [ "$n" -le 6 ]'
 kill "$app_pid"; wait_exit
 
 # The X server goes away under a running program: it ends, without a crash.
 launch "$bindir/mouthclock"
 kill "$wm_pid" "$xvfb_pid"; wm_pid="" xvfb_pid=""
-wait_exit 50
+wait_exit
 check "the X server going away ends it without a crash ($status)" eval '[ "$status" != running ] && [ "$status" -lt 128 ]'
 [ "$status" != running ] && [ "$status" -ge 128 ] && gone mouthclock "$status" "$tmp/app.err"
 

@@ -11,14 +11,14 @@ for p in mouthclock panelclock burstpane timer tickboard; do
   exec_line="$(sed -n 's/^Exec=//p' "$entry")"
   "$watcher" 60 >"$tmp/startup.log" 2>&1 &
   watch_pid=$!
-  for _ in $(seq 200); do grep -q '^listening$' "$tmp/startup.log" && break; sleep 0.05; done
+  wait_for 300 grep -q '^listening$' "$tmp/startup.log"
   id="e2e-$p-$$_TIME0"
   launch DESKTOP_STARTUP_ID="$id" "$bindir/${exec_line%% *}"
   # The message may trail the map by a moment; wait for it, not for a fixed time.
-  for _ in $(seq 200); do grep -q "^remove: ID=$id\$" "$tmp/startup.log" && break; sleep 0.05; done
+  wait_for 300 grep -q "^remove: ID=$id\$" "$tmp/startup.log"
   check "$p ends the launch feedback of its ID" grep -q "^remove: ID=$id\$" "$tmp/startup.log" ||
     sed 's/^/   | /' "$tmp/startup.log"
   kill "$watch_pid" 2>/dev/null; wait "$watch_pid" 2>/dev/null
-  kill -TERM "$app_pid"; wait_exit 50
+  kill -TERM "$app_pid"; wait_exit
 done
 finish

@@ -42,3 +42,32 @@ dark_pixels() {
 region_hash() { import -window "$wid" -crop "$3x$4+$1+$2" +repage -depth 8 rgb:- 2>/dev/null | md5sum; }
 
 # Several conditions go to check as one: check "what" eval '[ a ] && [ b ]'.
+
+# differs FROM command...: the command's output is no longer FROM (for wait_for: a region
+# repainted, a line rewritten).
+differs() { local from="$1"; shift; [ "$("$@")" != "$from" ]; }
+
+# catches PID SIGNAL: the process has a handler for the signal (its bit in SigCgt).
+catches() {
+  local mask
+  mask="$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null)"
+  [ -n "$mask" ] && (((16#$mask >> ($(kill -l "$2") - 1)) & 1))
+}
+
+# The beeps heard in the SECONDS after a first one: a cadence measured from a beep heard, not
+# from a guess at when the program is up.
+beeps_after_first() { "$BELLCOUNT" --after-first "$1" | tail -n 1; }
+
+# bells_from_first SECONDS: counts in the background, like beeps_after_first, and returns once the
+# first beep is heard (or the counter gave up), so that what is done meanwhile falls in the span.
+# bells_counted waits for the count (its line in the file: it may run in a subshell, where wait
+# does not reach the counter).
+bells_from_first() {
+  "$BELLCOUNT" --after-first "$1" >"$tmp/bells" &
+  bells_pid=$!
+  wait_for 400 eval 'grep -qx first "$tmp/bells" || ! kill -0 "$bells_pid" 2>/dev/null'
+}
+bells_counted() {
+  wait_for 600 eval '[[ "$(tail -n 1 "$tmp/bells")" =~ ^[0-9]+$ ]]'
+  tail -n 1 "$tmp/bells"
+}

@@ -22,11 +22,11 @@ below="$(not_white 96 215 105 9)"
 check "lblDay shows the foot of the 5 ($foot pixels) and nothing below it ($below)" \
   eval '[ "$foot" -gt 100 ] && [ "$below" -eq 0 ]'
 
-n="$("$BELLCOUNT" 3.2 | tail -n 1)"
+n="$(beeps_after_first 3.2)"
 check "about one beep a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
 
 click_at 100 200  # inside lblDay's rectangle, a transparent part
-sleep 0.5
+settled; wait_exit 5  # the click handled, and a moment to end if it were to
 check_running "a click on a label does not end it"
 click_at 145 40  # the picture
 wait_exit
@@ -39,7 +39,7 @@ check_exit "a click on the white strip ends it with status 0" 0
 
 launch "$bin"
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 check_exit "SIGTERM ends it promptly and cleanly ($status)" 143
 
 finish

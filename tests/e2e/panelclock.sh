@@ -35,12 +35,10 @@ check "no face opened for the empty day and weekday" neither_face
 beeps="$("$BELLCOUNT" 2.2 | tail -n 1)"
 check "no beep ($beeps heard)" [ "$beeps" = 0 ]
 first="$(time_shot)"
-sleep 1.1
-check "the time line is rewritten" [ "$(time_shot)" != "$first" ]
+check "the time line is rewritten" wait_for 300 differs "$first" time_shot
 
 click_at 89 330  # 显示日期
-sleep 0.3
-check "the mouse on 显示日期 shows the date" [ "$(date_ink)" -gt 0 ]
+check "the mouse on 显示日期 shows the date" wait_for 300 eval '[ "$(date_ink)" -gt 0 ]'
 check "and the day" [ "$(day_ink)" -gt 0 ]
 check "but not the weekday" [ "$(week_ink)" = 0 ]
 check "the day's face is opened with it, the weekday's not yet" only_the_days
@@ -48,13 +46,12 @@ check "the day's face is opened with it, the weekday's not yet" only_the_days
 before="$(date_ink) $(day_ink)"
 click_at 60 180  # the panel
 click_at 3 3     # the form
-sleep 0.5
+settled; wait_exit 5  # the clicks handled, and a moment to end if they were to
 check_running "clicks on the panel and the form do nothing"
 check "and change nothing" [ "$(date_ink) $(day_ink) $(week_ink)" = "$before 0" ]
 
 keys Tab space  # 显示星期
-sleep 0.3
-check "Tab and Space on 显示星期 show the weekday" [ "$(week_ink)" -gt 0 ]
+check "Tab and Space on 显示星期 show the weekday" wait_for 300 eval '[ "$(week_ink)" -gt 0 ]'
 check "in its face, opened now" opened "$serif_bold"
 keys Tab Return 2>/dev/null  # 结束; the key's release finds the window gone
 wait_exit
@@ -63,18 +60,16 @@ check_exit "Tab and Enter on 结束 end it with status 0" 0
 # A window just started takes the keyboard by itself: no click, and keys go wherever the server
 # has the focus, as a user's keyboard does.
 launch "$bin"
-check "the window has the input focus at start" [ "$(xdotool getwindowfocus)" = "$wid" ]
+check "the window has the input focus at start" wait_for 300 eval '[ "$(xdotool getwindowfocus)" = "$wid" ]'
 xdotool key space
-sleep 0.3
-check "Space to the focused window at start shows the date" [ "$(date_ink)" -gt 0 ]
+check "Space to the focused window at start shows the date" wait_for 300 eval '[ "$(date_ink)" -gt 0 ]'
 check "and not the weekday" [ "$(week_ink)" = 0 ]
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 
 launch "$bin"
 keys space  # the focus starts on 显示日期
-sleep 0.3
-check "Space at start shows the date" [ "$(date_ink)" -gt 0 ]
+check "Space at start shows the date" wait_for 300 eval '[ "$(date_ink)" -gt 0 ]'
 click_at 249 330  # 结束
 wait_exit
 check_exit "the mouse on 结束 ends it with status 0" 0

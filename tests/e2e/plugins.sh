@@ -6,7 +6,6 @@ start_x
 
 for name in mouthclock panelclock burstpane timer tickboard; do
   launch "$bindir/$name"
-  sleep 0.5
   maps="$(cat "/proc/$app_pid/maps")"
   # The platform plugin shows the maps are read and name plugins as expected.
   check "$name has mapped the platform plugin" grep -q '/plugins/platforms/libqxcb\.so' <<<"$maps"

@@ -4,13 +4,10 @@
 bindir="$1"
 start_x
 
-beeps_meanwhile() {  # beeps heard over 3.2 s while a command runs
-  "$BELLCOUNT" 3.2 >"$tmp/bells" &
-  local bells=$!
-  sleep 0.2
+beeps_meanwhile() {  # beeps heard over the 3.2 s after a first one, while a command runs
+  bells_from_first 3.2
   "$@"
-  wait "$bells"
-  tail -n 1 "$tmp/bells"
+  bells_counted
 }
 
 if [ -x "$bindir/mouthclock" ]; then
@@ -18,6 +15,7 @@ if [ -x "$bindir/mouthclock" ]; then
   # The middle of lblDay (96,128 105x97): the storm stays on the label even if the pointer or the
   # window is a few pixels off, since a click on the picture beside it ends the program by design.
   xdotool mousemove --window "$wid" 148 176
+  wait_for 300 eval '[ "$(pointer_in_window)" = 148,176 ]'
   at="$(pointer_in_window)"
   check "mouthclock: the pointer rests on the day number before the storm ($at)" [ "$at" = "148,176" ]
   n="$(beeps_meanwhile xdotool click --repeat 1000 --delay 1 1)"
@@ -35,8 +33,7 @@ if [ -x "$bindir/panelclock" ]; then
     xdotool mousemove --window "$wid" "$x" 330 click --repeat 1000 --delay 1 1
   done
   first="$(time_shot)"
-  sleep 1.1
-  check "panelclock: after 2000 clicks the time line still moves on" [ "$(time_shot)" != "$first" ]
+  check "panelclock: after 2000 clicks the time line still moves on" wait_for 300 differs "$first" time_shot
   click_at 249 330  # 结束
   wait_exit
   check_exit "panelclock: then 结束 ends it at once" 0
@@ -49,7 +46,7 @@ if [ -x "$bindir/timer" ]; then
   check "timer: a megabyte pasted twice, beeps keep one a second ($n in 3.2 s)" eval '[ "$n" -ge 2 ] && [ "$n" -le 4 ]'
   check_running "timer: still running"
   keys Tab space  # to 退出
-  wait_exit 30
+  wait_exit
   check_exit "timer: then 退出 from the keyboard ends it" 0
 fi
 

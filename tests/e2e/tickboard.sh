@@ -17,15 +17,13 @@ check "the time in its label" [ "$(dark_pixels $(time_label))" -gt 50 ]
 check "the date in its label" [ "$(dark_pixels $(date_label))" -gt 50 ]
 check "退出 on its button" [ "$(dark_pixels 172 180 113 25)" -gt 40 ]
 
-out="$("$BELLCOUNT" 3.2)"
-beeps="$(tail -n 1 <<<"$out")"
+beeps="$(beeps_after_first 3.2)"
 check "about one beep a second ($beeps)" eval '[ "$beeps" -ge 2 ] && [ "$beeps" -le 4 ]'
 t0="$(region_hash $(time_label))" d0="$(region_hash $(date_label))"
-sleep 1.1
-check "the time is rewritten" [ "$(region_hash $(time_label))" != "$t0" ]
+check "the time is rewritten" wait_for 300 differs "$t0" region_hash $(time_label)
 check "the date is not" [ "$(region_hash $(date_label))" = "$d0" ]
 kill -TERM "$app_pid"
-wait_exit 20
+wait_exit
 
 launch "$bin"
 keys space

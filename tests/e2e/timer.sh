@@ -18,23 +18,27 @@ check "the time in its box" [ "$(dark_pixels $(time_box))" -gt 50 ]
 check "the date in its box" [ "$(dark_pixels $(date_box))" -gt 50 ]
 check "退出 on its button" [ "$(dark_pixels 212 180 81 25)" -gt 40 ]
 
-out="$("$BELLCOUNT" 3.2)"
-beeps="$(tail -n 1 <<<"$out")"
+beeps="$(beeps_after_first 3.2)"
 check "about one beep a second ($beeps)" eval '[ "$beeps" -ge 2 ] && [ "$beeps" -le 4 ]'
 
-keys Tab Tab  # to 退出, so that no caret blinks in the boxes
-sleep 0.3
+# 退出 drawn with the focus: the keys before it have been handled, and no caret blinks in the boxes.
+quit_button() { echo 208 176 89 33; }
+unfocused="$(region_hash $(quit_button))"
+keys Tab Tab  # to 退出
+check "Tab, Tab moves the focus to 退出" wait_for 300 differs "$unfocused" region_hash $(quit_button)
+focused="$(region_hash $(quit_button))"
 t0="$(region_hash $(time_box))" d0="$(region_hash $(date_box))"
-sleep 1.1
-check "the time box is rewritten" [ "$(region_hash $(time_box))" != "$t0" ]
+check "the time box is rewritten" wait_for 300 differs "$t0" region_hash $(time_box)
 check "the date box is not" [ "$(region_hash $(date_box))" = "$d0" ]
 
 keys shift+Tab ctrl+a x y z Tab  # typed over the date, then back to 退出
-sleep 0.3
+wait_for 300 eval '[ "$(region_hash $(quit_button))" = "$focused" ]'
 typed="$(region_hash $(date_box))"
 check "typing reaches the date box" [ "$typed" != "$d0" ]
-sleep 1.2
-check "and what was typed stays" [ "$(region_hash $(date_box))" = "$typed" ]
+t1="$(region_hash $(time_box))"
+wait_for 300 differs "$t1" region_hash $(time_box)
+wait_for 300 differs "$(region_hash $(time_box))" region_hash $(time_box)
+check "and what was typed stays, over two rewrites of the time" [ "$(region_hash $(date_box))" = "$typed" ]
 
 keys space
 wait_exit
@@ -46,8 +50,9 @@ wait_exit
 check_exit "Tab, Tab and Return end it with status 0" 0
 
 launch "$bin"
-keys Return space
-sleep 0.5
+unfocused="$(region_hash $(quit_button))"
+keys Return space Tab Tab  # then to 退出, which shows when the keys before have been handled
+wait_for 300 eval '! running || differs "$unfocused" region_hash $(quit_button)'
 check_running "Return and Space in the time box do not end it"
 keys alt+F4
 wait_exit

@@ -10,10 +10,10 @@ sound_home() {  # sound_home DIR: a HOME whose ALSA default device plays into DI
   mkdir -p "$1"
   printf 'pcm.!default { type file; slave.pcm "null"; file "%s/sound.raw"; format "raw" }\n' "$1" >"$1/.asoundrc"
 }
-x_bells() { tail -n 1 <<<"$("$BELLCOUNT" 3.2)"; }
+x_bells() { beeps_after_first 3.2; }  # the X bells of 3.2 s from a first one
 sound_bytes() { stat -c %s "$1/sound.raw" 2>/dev/null || echo 0; }
 sound_time() { stat -c %.9Y "$1/sound.raw" 2>/dev/null; }
-stop() { kill -TERM "$app_pid"; wait_exit 20; check_exit "$1: SIGTERM ends it with status 143" 143; }
+stop() { kill -TERM "$app_pid"; wait_exit; check_exit "$1: SIGTERM ends it with status 143" 143; }
 
 # The contrast first: Xvfb is no Xwayland, whatever sound device there is.
 sound_home "$tmp/xvfb"
@@ -43,12 +43,13 @@ export DISPLAY="$display" WAYLAND_DISPLAY=wl-forms
 
 sound_home "$tmp/xwayland"
 launch HOME="$tmp/xwayland" QT_QPA_PLATFORM=xcb "$bindir/tickboard"
-bells="$(x_bells)"
+# The first tick's sound event starts the span in which no X bell may come.
+wait_for 300 eval '[ "$(sound_bytes "$tmp/xwayland")" -gt 0 ]'
+bells="$(tail -n 1 <<<"$("$BELLCOUNT" 3.2)")"
 played="$(sound_bytes "$tmp/xwayland")" when="$(sound_time "$tmp/xwayland")"
 check "under Xwayland: no X bell ($bells)" [ "$bells" = 0 ]
 check "under Xwayland: the sound event played ($played bytes)" [ "$played" -gt 0 ]
-sleep 1.2
-check "under Xwayland: played again at the next tick" [ "$(sound_time "$tmp/xwayland")" != "$when" ]
+check "under Xwayland: played again at the next tick" wait_for 300 differs "$when" sound_time "$tmp/xwayland"
 check_running "under Xwayland: still running"
 stop "under Xwayland"
 
