@@ -245,4 +245,18 @@ inline void verifyTextReadable(forms::testing::Harness& h, const forms::Layout& 
     }
 }
 
+/// The form built under the row's first palette, filled by `fill` (a tick, a press) and then run
+/// under its second: every text stays readable.
+template <typename Fill>
+void verifyReadableAcrossPalettes(const forms::Program& program, Fill fill) {
+    QFETCH(QPalette, before);
+    QFETCH(QPalette, after);
+    const PaletteKept kept;
+    QApplication::setPalette(before);
+    forms::testing::Harness h(program, {{2029, 8, 5}, {21, 45, 38}});
+    fill(h);
+    QApplication::setPalette(after);
+    verifyTextReadable(h, program.layout);
+}
+
 }  // namespace label_checks

@@ -365,14 +365,9 @@ private slots:
     // A dark desktop palette, from the start or switched to at run time, and back to a light one.
     void textIsReadableOnEveryPalette_data() { label_checks::addPaletteRows(); }
     void textIsReadableOnEveryPalette() {
-        QFETCH(QPalette, before);
-        QFETCH(QPalette, after);
-        const label_checks::PaletteKept kept;
-        QApplication::setPalette(before);
-        Harness h(burstpane::program, {{2029, 8, 5}, {21, 45, 38}});
-        resizeClient(h, {820, 520});  // enlarged: all four in view
-        QApplication::setPalette(after);
-        label_checks::verifyTextReadable(h, burstpane::layout);
+        label_checks::verifyReadableAcrossPalettes(burstpane::program, [](Harness& h) {
+            resizeClient(h, {820, 520});  // enlarged: all four in view
+        });
     }
 };
 

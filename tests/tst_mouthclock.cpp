@@ -197,14 +197,7 @@ private slots:
     // A dark desktop palette, from the start or switched to at run time, and back to a light one.
     void textIsReadableOnEveryPalette_data() { label_checks::addPaletteRows(); }
     void textIsReadableOnEveryPalette() {
-        QFETCH(QPalette, before);
-        QFETCH(QPalette, after);
-        const label_checks::PaletteKept kept;
-        QApplication::setPalette(before);
-        Harness h(mouthclock::program, {{2029, 8, 5}, {21, 45, 38}});
-        h.tickSecond("Timer1");
-        QApplication::setPalette(after);
-        label_checks::verifyTextReadable(h, mouthclock::layout);
+        label_checks::verifyReadableAcrossPalettes(mouthclock::program, [](Harness& h) { h.tickSecond("Timer1"); });
     }
 };
 

@@ -215,14 +215,7 @@ private slots:
     // A dark desktop palette, from the start or switched to at run time, and back to a light one.
     void textIsReadableOnEveryPalette_data() { label_checks::addPaletteRows(); }
     void textIsReadableOnEveryPalette() {
-        QFETCH(QPalette, before);
-        QFETCH(QPalette, after);
-        const label_checks::PaletteKept kept;
-        QApplication::setPalette(before);
-        Harness h(timer::program, {{2029, 8, 5}, {21, 45, 38}});
-        h.tickSecond("tmrTime");
-        QApplication::setPalette(after);
-        label_checks::verifyTextReadable(h, timer::layout);
+        label_checks::verifyReadableAcrossPalettes(timer::program, [](Harness& h) { h.tickSecond("tmrTime"); });
     }
 };
 
