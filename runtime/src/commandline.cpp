@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
 #include "platform.h"
 
 namespace forms::detail {
@@ -20,7 +21,7 @@ bool given(int argc, char** argv, std::initializer_list<const char*> options) {
 // A write that fails (stdout closed, a full disk) is an error, as for any GNU program.
 int written(const char* program) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-    writeLine(program, "cannot write to standard output");
+    writeLine(program, message("commandline", "cannot write to standard output"));
     return 1;
 }
 
@@ -44,7 +45,7 @@ int answerCommandLine(const Program& program, int argc, char** argv) {
     }
     // Qt would act on its own options (-platform, -platformpluginpath, -stylesheet, -display...),
     // so it is given only the program's name.
-    if (argc > 1) writeLine(program.name, "takes no command-line arguments; ignoring them");
+    if (argc > 1) writeLine(program.name, message("commandline", "takes no command-line arguments; ignoring them"));
     return -1;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 
+#include "messages.h"
 #include "platform.h"
 #include "resources.h"
 #include "units.h"
@@ -188,11 +189,15 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         const char* cause = exhaustedResource();
         if (!cause) cause = g_readWithout;
         if (cause)
-            writeLine(program, std::string("the fonts cannot be read: ") + cause + "; Chinese text shows as boxes");
+            writeLine(program, message("fonts", "the fonts cannot be read: %1; Chinese text shows as boxes")
+                                   .arg(QString::fromStdString(translation("limits", cause))));
         else if (freshConfigurationHasHan())
-            writeLine(program, "the fonts for Chinese text could not be read; Chinese text shows as boxes");
+            writeLine(program,
+                      message("fonts", "the fonts for Chinese text could not be read; Chinese text shows as boxes"));
         else
-            writeLine(program, "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk");
+            writeLine(program,
+                      message("fonts",
+                              "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk"));
         return;
     }
     static std::set<std::string> warned;
@@ -211,10 +216,11 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         const QList<QFontDatabase::WritingSystem> covers = QFontDatabase::writingSystems(used);
         if (!used.isEmpty() &&
             (covers.contains(QFontDatabase::SimplifiedChinese) || covers.contains(QFontDatabase::TraditionalChinese)))
-            writeLine(program, std::string("font ") + c.font.face + " is not installed; using " + used.toStdString());
+            writeLine(program,
+                      message("fonts", "font %1 is not installed; using %2").arg(QString::fromUtf8(c.font.face), used));
         else
-            writeLine(program, std::string("font ") + c.font.face +
-                                   " is not installed; Chinese text takes another installed face");
+            writeLine(program, message("fonts", "font %1 is not installed; Chinese text takes another installed face")
+                                   .arg(QString::fromUtf8(c.font.face)));
     }
 }
 

@@ -1,6 +1,8 @@
 // The display check, start-up messages, X11 window properties and signal handling.
 #include "platform.h"
 
+#include "messages.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
@@ -73,7 +75,8 @@ bool waylandReachable() {
 
 bool isUtf8(const char* codeset) { return !strcasecmp(codeset, "UTF-8") || !strcasecmp(codeset, "utf8"); }
 
-// The C library's charset of the locale the environment names, whether or not it has been set.
+}  // namespace
+
 const char* environmentCodeset() {
     static const std::string codeset = [] {
         locale_t loc = ::newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
@@ -84,6 +87,8 @@ const char* environmentCodeset() {
     }();
     return codeset.c_str();
 }
+
+namespace {
 
 // ---- Start-up messages -------------------------------------------------------------------------
 // Qt reports a display it cannot open with warnings and then a fatal message that aborts with a
@@ -126,14 +131,19 @@ void startupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             g_previousHandler(type, context, text);
             std::abort();
         }
-        writeLine(g_program, std::string("error: ") + cause);
+        writeLine(g_program, message("errors", "error: %1").arg(QString::fromStdString(translation("limits", cause))));
     } else if (cause)
-        writeLine(g_program, std::string("cannot start: ") + cause);
+        writeLine(g_program,
+                  message("display", "cannot start: %1").arg(QString::fromStdString(translation("limits", cause))));
     else if (platform.isEmpty() || platform.startsWith("xcb"))
-        writeLine(g_program, std::string("cannot open display ") +
-                                 (envSet("DISPLAY") ? std::getenv("DISPLAY") : "(DISPLAY is not set)"));
+        writeLine(g_program,
+                  envSet("DISPLAY")
+                      ? message("display", "cannot open display %1").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")))
+                      : message("display", "cannot open display (DISPLAY is not set)"));
     else
-        writeLine(g_program, "cannot start the window system platform \"" + platform.toStdString() + "\"");
+        writeLine(
+            g_program,
+            message("display", "cannot start the window system platform \"%1\"").arg(QString::fromLocal8Bit(platform)));
     ::_exit(1);
 }
 
@@ -294,18 +304,21 @@ void writeLine(const char* program, const std::string& text) {
     std::fflush(stderr);
 }
 
+void writeLine(const char* program, const QString& text) { writeLine(program, text.toStdString()); }
+
 bool displayAvailable(const char* program) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool x11 = envSet("DISPLAY"), wayland = envSet("WAYLAND_DISPLAY");
     const bool wantsWayland = platform.isEmpty() ? wayland : platform.startsWith("wayland");
     if (platform.isEmpty() && !x11 && !wayland) {
-        writeLine(program, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        writeLine(program, message("display", "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"));
         return false;
     }
     if (wantsWayland && !waylandReachable()) {
         if (!x11) {
-            writeLine(program, std::string("cannot connect to the Wayland display ") +
-                                   (wayland ? std::getenv("WAYLAND_DISPLAY") : "wayland-0"));
+            writeLine(program, message("display", "cannot connect to the Wayland display %1")
+                                   .arg(wayland ? QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY"))
+                                                : QStringLiteral("wayland-0")));
             return false;
         }
         // Qt would try the dead socket first; the X server is tried (and checked) instead.
@@ -313,7 +326,7 @@ bool displayAvailable(const char* program) {
         return true;
     }
     if (platform.startsWith("xcb") && !x11) {
-        writeLine(program, "no display: DISPLAY is not set");
+        writeLine(program, message("display", "no display: DISPLAY is not set"));
         return false;
     }
     return true;  // an X server that cannot be reached is reported while the application starts
@@ -432,9 +445,10 @@ void installSignalHandlers() {
     });
 }
 
-void reportError(const char* program, const std::string& message, bool showBox) {
-    writeLine(program, "error: " + message);
-    if (showBox && qApp) QMessageBox::critical(nullptr, QString::fromUtf8(program), QString::fromStdString(message));
+void reportError(const char* program, const std::string& error, bool showBox) {
+    const std::string text = translation("errors", error);
+    writeLine(program, message("errors", "error: %1").arg(QString::fromStdString(text)));
+    if (showBox && qApp) QMessageBox::critical(nullptr, QString::fromUtf8(program), QString::fromStdString(text));
 }
 
 }  // namespace forms::detail

@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QtGlobal>
+
 namespace forms::detail {
 
 // Asked after a failure: a file can be opened, a few descriptors more made, and a library or two
@@ -17,7 +19,8 @@ namespace forms::detail {
 const char* exhaustedResource() {
     // open() first: a file is what most callers failed to open.
     const int file = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (file < 0 && (errno == EMFILE || errno == ENFILE)) return "too many open files (ulimit -n)";
+    if (file < 0 && (errno == EMFILE || errno == ENFILE))
+        return QT_TRANSLATE_NOOP("limits", "too many open files (ulimit -n)");
     if (file >= 0) ::close(file);
     int fds[4];
     int n = 0;
@@ -28,10 +31,10 @@ const char* exhaustedResource() {
             break;
         }
     for (int i = 0; i < n; ++i) ::close(fds[i]);
-    if (error == EMFILE || error == ENFILE) return "too many open files (ulimit -n)";
+    if (error == EMFILE || error == ENFILE) return QT_TRANSLATE_NOOP("limits", "too many open files (ulimit -n)");
     constexpr std::size_t room = std::size_t(32) << 20;
     void* p = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return "out of memory (ulimit -v)";
+    if (p == MAP_FAILED) return QT_TRANSLATE_NOOP("limits", "out of memory (ulimit -v)");
     ::munmap(p, room);
     return nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include "commandline.h"
 #include "fonts.h"
+#include "messages.h"
 #include "platform.h"
 #include "resources.h"
 #include "services_impl.h"
@@ -17,6 +18,7 @@ namespace forms {
 
 int run(const Program& program, int argc, char** argv) try {
     detail::openClosedStandardStreams();
+    detail::chooseMessageLanguage();
     detail::fitAddressSpaceLimit();
     if (const int answered = detail::answerCommandLine(program, argc, argv); answered >= 0) return answered;
     static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>(program.name), nullptr};

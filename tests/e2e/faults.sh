@@ -401,5 +401,16 @@ if [[ " ${programs[*]} " == *" panelclock "* ]]; then
   fi
 fi
 
+# The same missing face on a Chinese desktop, its messages not pinned to English: said in Chinese.
+if [[ " ${programs[*]} " == *" panelclock "* ]]; then
+  if start_with "" LANGUAGE= LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 FONTCONFIG_FILE="$tmp/uming.conf" "$bindir/panelclock"; then
+    stop_app
+    check "panelclock under zh_CN: the missing face said in Chinese ($(own_lines "$tmp/app.err" | tr '\n' '|'))" \
+      grep -qx 'panelclock: 未安装字体 隶书；改用 AR PL UMing CN' "$tmp/app.err"
+  else
+    check "panelclock under zh_CN: a window" false; program_report
+  fi
+fi
+
 rm -rf "$first_tmp" "$rt"
 finish
