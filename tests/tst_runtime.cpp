@@ -10,12 +10,13 @@
 #include <cmath>
 
 #include "harness.h"
-#include "../runtime/src/cadence.h"
-#include "../runtime/src/colours.h"
-#include "../runtime/src/fonts.h"
-#include "../runtime/src/labeltext.h"
-#include "../runtime/src/platform.h"
-#include "../runtime/src/units.h"
+#include "../runtime/src/forms/timer.h"
+#include "../runtime/src/platform/platform.h"
+#include "../runtime/src/text/fonts.h"
+#include "../runtime/src/text/line.h"
+#include "../runtime/src/values/cadence.h"
+#include "../runtime/src/values/colours.h"
+#include "../runtime/src/values/units.h"
 
 using namespace forms;
 using forms::testing::Harness;

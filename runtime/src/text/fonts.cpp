@@ -6,19 +6,15 @@
 #include <QFontInfo>
 #include <QRawFont>
 
-#include <fontconfig/fontconfig.h>
-
 #include <atomic>
-#include <clocale>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <system_error>
 
-#include "platform.h"
-#include "resources.h"
-#include "units.h"
+#include "fontconfig.h"
+#include "../values/units.h"
 
 namespace forms::detail {
 namespace {
@@ -53,15 +49,8 @@ bool freshConfigurationHasHan() {
     FcLangSet* langs = FcLangSetCreate();
     FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("zh-cn"));
     FcPatternAddLangSet(pattern, FC_LANG, langs);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    bool any = false;
-    if (FcFontSet* set = FcFontList(config, pattern, objects)) {
-        any = set->nfont > 0;
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(objects);
     FcLangSetDestroy(langs);
-    FcPatternDestroy(pattern);
+    const bool any = listFaces(config, pattern, {FC_FAMILY}) > 0;
     FcConfigDestroy(config);
     return any;
 }
@@ -70,9 +59,9 @@ bool freshConfigurationHasHan() {
 // face it cannot open for one that is not there.
 std::atomic<const char*> g_readWithout{nullptr};
 
-void readFontConfiguration() {
+void readFontConfiguration(const char* (*exhausted)()) {
     FcInit();
-    g_readWithout = exhaustedResource();
+    g_readWithout = exhausted();
 }
 
 }  // namespace
@@ -83,17 +72,7 @@ bool installedFamily(const QString& name) {
     if (listed.contains(name, Qt::CaseInsensitive)) return true;
     auto found = known.find(name);
     if (found != known.end()) return found->second;
-    bool any = false;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.toUtf8().constData()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-        any = set->nfont > 0;
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return known[name] = any;
+    return known[name] = listFaces(nullptr, familyPattern(name.toUtf8().constData()), {FC_FAMILY}) > 0;
 }
 
 QFont withInstalledFamilies(const QFont& font) {
@@ -126,20 +105,15 @@ QStringList facesFor(const QString& stored) {
     return {};
 }
 
-FontConfigurationReader::FontConfigurationReader() {
-    // fontconfig reads numbers in the C library's locale, which Qt sets as it starts: set here
-    // first, Qt's call sets the same locale again instead of changing it under the reader.
-    std::setlocale(LC_ALL, "");
-    // A thread reserves its stack and a heap arena of its own (some 70 MB of address space):
-    // under a limit of address space that can be what is missing later, so it is read here.
-    if (addressSpaceLimited()) {
-        readFontConfiguration();
+FontConfigurationReader::FontConfigurationReader(const FontHooks& hooks, bool atOnce) {
+    if (atOnce) {
+        readFontConfiguration(hooks.exhausted);
         return;
     }
     try {
-        thread_ = std::thread(readFontConfiguration);
+        thread_ = std::thread(readFontConfiguration, hooks.exhausted);
     } catch (const std::system_error&) {
-        readFontConfiguration();  // no thread to be had
+        readFontConfiguration(hooks.exhausted);  // no thread to be had
     }
 }
 
@@ -175,7 +149,7 @@ QFont storedFont(const Font& font) {
     return f;
 }
 
-void warnMissingFaces(const char* program, std::span<const Control> controls) {
+void warnMissingFaces(const char* program, std::span<const Control> controls, const FontHooks& hooks) {
     // With no face for Han characters at all, Chinese shows as boxes whatever the stored faces
     // map to: that is the one thing to say, and what to install.
     static const bool hanFace = !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty() ||
@@ -185,14 +159,16 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         // Font files that could not be opened are not missing ones.
         if (saidNoHan) return;
         saidNoHan = true;
-        const char* cause = exhaustedResource();
+        const char* cause = hooks.exhausted();
         if (!cause) cause = g_readWithout;
         if (cause)
-            writeLine(program, std::string("the fonts cannot be read: ") + cause + "; Chinese text shows as boxes");
+            hooks.writeLine(program,
+                            std::string("the fonts cannot be read: ") + cause + "; Chinese text shows as boxes");
         else if (freshConfigurationHasHan())
-            writeLine(program, "the fonts for Chinese text could not be read; Chinese text shows as boxes");
+            hooks.writeLine(program, "the fonts for Chinese text could not be read; Chinese text shows as boxes");
         else
-            writeLine(program, "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk");
+            hooks.writeLine(program,
+                            "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk");
         return;
     }
     static std::set<std::string> warned;
@@ -211,10 +187,11 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         const QList<QFontDatabase::WritingSystem> covers = QFontDatabase::writingSystems(used);
         if (!used.isEmpty() &&
             (covers.contains(QFontDatabase::SimplifiedChinese) || covers.contains(QFontDatabase::TraditionalChinese)))
-            writeLine(program, std::string("font ") + c.font.face + " is not installed; using " + used.toStdString());
+            hooks.writeLine(program,
+                            std::string("font ") + c.font.face + " is not installed; using " + used.toStdString());
         else
-            writeLine(program, std::string("font ") + c.font.face +
-                                   " is not installed; Chinese text takes another installed face");
+            hooks.writeLine(program, std::string("font ") + c.font.face +
+                                         " is not installed; Chinese text takes another installed face");
     }
 }
 
