@@ -1,4 +1,6 @@
-// The start-up entry: application, form, event loop.
+// The start-up entry: application, form, event loop. It stands above the four rooms and hands
+// each what it needs of another: the stderr writer and resource check to text/, the end of the
+// running form to platform/.
 #include <QApplication>
 #include <QLocale>
 
@@ -6,13 +8,13 @@
 #include <cstdio>
 #include <new>
 
-#include "session.h"
-#include "../platform/commandline.h"
-#include "../platform/platform.h"
-#include "../platform/resources.h"
-#include "../platform/translations.h"
-#include "../text/fonts.h"
-#include "../values/services_impl.h"
+#include "forms/session.h"
+#include "platform/commandline.h"
+#include "platform/platform.h"
+#include "platform/resources.h"
+#include "platform/translations.h"
+#include "text/fonts.h"
+#include "values/services_impl.h"
 
 namespace forms {
 
