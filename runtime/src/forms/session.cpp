@@ -222,6 +222,7 @@ void Session::deliver(void (*handler)()) {
     // Painted now rather than posted for later: no second wake-up of the event loop, and one
     // flush to the window system carries the tick's bell and its pixels. Each control is marked
     // itself (a parent marked would not repaint an opaque child); the last one repaints them all.
+    // Buys wake-ups and CPU per tick (wake-ups per second, CPU per 60 s in `./dev bench`).
     const std::vector<Pending> pending = std::exchange(pending_, {});
     for (std::size_t i = 0; i < pending.size(); ++i) {
         if (!pending[i].widget) continue;

@@ -271,6 +271,7 @@ LabelWidget::LabelWidget(Host& host, const Control& c, QWidget* parent)
 
 void LabelWidget::setCaption(const QString& text) {
     // QLabel would repaint its whole rectangle; only the glyphs that changed are repainted here.
+    // Buys CPU per tick (CPU per 60 s in `./dev bench`).
     const bool held = testAttribute(Qt::WA_UpdatesDisabled);
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);

@@ -140,10 +140,12 @@ bool displayAvailable(const char* program) {
 
 void prepareEnvironment() {
     // A server-side pixmap behind the window: no round trip to the X server before each repaint,
-    // and no shared memory that an X proxy passing no file descriptors would break.
+    // and no shared memory that an X proxy passing no file descriptors would break. Buys CPU per
+    // tick (CPU per 60 s in `./dev bench`).
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     // Qt's own event loop rather than GLib's: a tick then runs through far less code, and nothing
-    // here needs GLib's sources (the bus and the input methods work on either).
+    // here needs GLib's sources (the bus and the input methods work on either). Buys CPU and
+    // wake-ups per tick (CPU per 60 s, wake-ups per second in `./dev bench`).
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     // Without a session bus the bus library would launch a daemon of its own (and write files
     // under HOME); an address of no transport makes every bus connection fail at once instead.

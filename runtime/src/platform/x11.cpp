@@ -125,7 +125,8 @@ void prepareNativeWindow(QWidget* window, const FormProps& props, std::function<
     askWhetherXwayland(c);
     if (props.showInTaskbar) return;
     // Both asked for before the window is made, the answers awaited only after it: they travel
-    // while Qt creates the window instead of in two round trips of their own.
+    // while Qt creates the window instead of in two round trips of their own. Buys start-up
+    // (exec to first painted frame in `./dev bench`).
     const auto stateCookie = askAtom(c, "_NET_WM_STATE"), skipCookie = askAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     xcb_flush(c);
     const auto id = static_cast<xcb_window_t>(window->winId());

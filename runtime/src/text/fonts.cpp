@@ -87,7 +87,8 @@ QFont withInstalledFamilies(const QFont& font) {
 QFont fontForText(const QFont& font, const QString& text) {
     const QFont f = withInstalledFamilies(font);
     // Merging the faces behind it into the first matters only for a character the first lacks;
-    // built, the merged engine has fontconfig sort every installed face.
+    // built, the merged engine has fontconfig sort every installed face. Buys start-up (exec to
+    // first painted frame in `./dev bench`).
     QFont single(f);
     single.setStyleStrategy(QFont::StyleStrategy(single.styleStrategy() | QFont::NoFontMerging));
     const QRawFont raw = QRawFont::fromFont(single);

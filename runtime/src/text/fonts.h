@@ -52,6 +52,7 @@ QStringList facesFor(const QString& stored);
 bool installedFamily(const QString& name);
 /// The font with only the families that are installed (all of them when none is): a family
 /// that is not would have Qt sort every installed face for it before it takes the next one.
+/// Buys start-up (exec to first painted frame in `./dev bench`).
 QFont withInstalledFamilies(const QFont& font);
 /// The font drawn for a text: the installed families of the font, unmerged when the first of
 /// them has every character of the text. The same faces draw the text either way.
