@@ -16,8 +16,8 @@
 #include <map>
 
 #include "harness.h"
-#include "../src/colours.h"
-#include "../src/widgets.h"
+#include "../src/values/colours.h"
+#include "../src/forms/widgets.h"
 
 namespace label_checks {
 
@@ -126,10 +126,10 @@ inline std::map<QString, QRegion> repaintedByTick(forms::testing::Harness& h, co
     return log.painted;
 }
 
-/// The size of one line as the layouts' faces set it. Wide: ASCII half an em, everything else a
-/// whole em; in bold each character a pixel wider for every 48 px of em or part of it. High:
-/// the faces' 256-unit em splits 220 above the baseline and 36 below, each part rounded to the
-/// pixel on its own, halves up.
+/// The size of one line by the runtime's rule. Wide: ASCII half an em, everything else a whole
+/// em; in bold each character a pixel wider for every 48 px of em or part of it. High: the em
+/// split 220 : 36 (of 256) above and below the baseline, each part rounded to the pixel on its
+/// own, halves up.
 inline QSize storedLineSize(const QString& text, int em, bool bold) {
     int width = 0;
     for (char32_t c : text.toUcs4()) width += (c < 0x80 ? em / 2 : em) + (bold ? (em + 47) / 48 : 0);

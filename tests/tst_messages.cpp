@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "../runtime/src/platform.h"
+#include "../runtime/src/platform/platform.h"
 
 class TestMessages : public QObject {
     Q_OBJECT

@@ -29,7 +29,6 @@ private slots:
         const auto painted = label_checks::repaintedByTick(h, "Timer1");
         const QRect r = painted.at("lblTime").boundingRect();
         QVERIFY2(!painted.count("LblWeek"), "the weekday beneath is left alone");
-        qInfo("lblTime repainted: %d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
         QVERIFY2(r.width() <= 10 && r.height() <= 16, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
     }
 
@@ -175,8 +174,8 @@ private slots:
         label_checks::verifyStoredSize(h.widget(qPrintable(name)), stored);
     }
 
-    // Half-width digits, each 2 px wider in bold: two of them fit the day number's box, as in the
-    // face it was drawn for.
+    // Digits are half an em, each 2 px wider in bold at a 96 px em: two of them fit the day
+    // number's box.
     void dayNumberDigitsAreHalfAnEm() {
         Harness h(mouthclock::program, {{2029, 8, 25}, {9, 0, 0}});
         const auto* day = dynamic_cast<forms::detail::LabelWidget*>(h.widget("lblDay"));

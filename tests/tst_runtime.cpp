@@ -7,19 +7,27 @@
 #include <QScreen>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <cmath>
+#include <functional>
 
 #include "harness.h"
-#include "../runtime/src/cadence.h"
-#include "../runtime/src/colours.h"
-#include "../runtime/src/fonts.h"
-#include "../runtime/src/labeltext.h"
-#include "../runtime/src/platform.h"
-#include "../runtime/src/units.h"
+#include "../runtime/src/forms/timer.h"
+#include "../runtime/src/platform/platform.h"
+#include "../runtime/src/text/fonts.h"
+#include "../runtime/src/text/line.h"
+#include "../runtime/src/values/cadence.h"
+#include "../runtime/src/values/colours.h"
+#include "../runtime/src/values/units.h"
 
 using namespace forms;
 using forms::testing::Harness;
 Q_DECLARE_METATYPE(forms::Rgb)
+using Call = std::function<void()>;
+using Convert = std::function<std::string()>;
+Q_DECLARE_METATYPE(Call)
+Q_DECLARE_METATYPE(Convert)
 
 namespace {
 
@@ -67,6 +75,20 @@ void endThenCount() {
 void failCall() { (void)palette(16); }
 void countClick() { ++g_clicks; }
 
+// What a timer's handler does to its own timer, and when its ticks came.
+Timer* g_timer = nullptr;
+int g_interval = 0;
+bool g_switchOff = false, g_switchOn = false;
+QElapsedTimer g_clock;
+std::vector<qint64> g_tickTimes;
+void setIntervalAtLoad() { g_timer->setInterval(g_interval); }
+void switchOwnTimer() {
+    ++g_ticks;
+    g_tickTimes.push_back(g_clock.elapsed());
+    if (g_switchOff) g_timer->setEnabled(false);
+    if (g_switchOn) g_timer->setEnabled(true);
+}
+
 // How much ink a line of text lays down: the sum of its pixels' coverage.
 double inkOf(const detail::LabelText& line) {
     QImage img(line.advance() + 2 * line.em(), 3 * line.em(), QImage::Format_ARGB32_Premultiplied);
@@ -97,7 +119,13 @@ int redPixels(QWidget* w) {
 class RuntimeTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { g_ticks = g_after = g_clicks = 0; }
+    void init() {
+        g_ticks = g_after = g_clicks = 0;
+        g_switchOff = g_switchOn = false;
+        g_tickTimes.clear();
+    }
+    // A row that pins a locale and fails leaves the next tests the environment's.
+    void cleanup() { detail::setTextLocale(detail::dateTimeLocale()); }
 
     void dateAndTimeText_data() {
         QTest::addColumn<QString>("locale");
@@ -117,7 +145,6 @@ private slots:
         detail::setTextLocale(QLocale(locale));
         QCOMPARE(QString::fromStdString(textOf(Date{2005, 8, 5})), date);
         QCOMPARE(QString::fromStdString(textOf(TimeOfDay{9, 5, 7})), time);
-        detail::setTextLocale(detail::dateTimeLocale());
     }
 
     // A leap second reads as the second before it, in the clock's own writing and in the locale's.
@@ -144,7 +171,6 @@ private slots:
         QCOMPARE(QString::fromStdString(textOf(leap)), time);
         QCOMPARE(detail::timeText(leap, true), time);
         QCOMPARE(QString::fromStdString(joinText("t", leap)), "t" + time);
-        detail::setTextLocale(detail::dateTimeLocale());
     }
 
     // Xwayland without the XWAYLAND extension is known by its outputs' names; other X servers'
@@ -169,41 +195,74 @@ private slots:
         QCOMPARE(detail::xwaylandOutputNames(outputs), xwayland);
     }
 
+    void numberText_data() {
+        QTest::addColumn<Convert>("convert");
+        QTest::addColumn<QString>("text");
+        // clang-format off
+        QTest::newRow("a year")                  << Convert([] { return textOf(2005); })            << "2005";
+        QTest::newRow("zero")                    << Convert([] { return textOf(0); })               << "0";
+        QTest::newRow("negative")                << Convert([] { return textOf(-3); })              << "-3";
+        QTest::newRow("a fraction")              << Convert([] { return textOf(2.5); })             << "2.5";
+        QTest::newRow("a whole double")          << Convert([] { return textOf(7.0); })             << "7";
+        QTest::newRow("a difference")            << Convert([] { return textOf(subtract(7, 1)); })   << "6";
+        QTest::newRow("a difference of doubles") << Convert([] { return textOf(subtract(2.5, 1)); }) << "1.5";
+        // clang-format on
+    }
+    void numberText() {
+        QFETCH(Convert, convert);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(convert()), text);
+    }
+
     void numbersAndJoining() {
-        QCOMPARE(textOf(2005), std::string("2005"));
-        QCOMPARE(textOf(0), std::string("0"));
-        QCOMPARE(textOf(-3), std::string("-3"));
-        QCOMPARE(textOf(2.5), std::string("2.5"));
-        QCOMPARE(textOf(7.0), std::string("7"));
         QCOMPARE(joinText("今天是：", 2005, " ", "年"), std::string("今天是：2005 年"));
         QCOMPARE(joinText("星期", subtract(1, 1)), std::string("星期0"));
-        QCOMPARE(textOf(subtract(7, 1)), std::string("6"));
         QCOMPARE(compareText("结束", "结束"), 0);
         QVERIFY(compareText("结束", "开始") != 0);
         QVERIFY(compareText("a", "A") != 0);  // exact, not case-blind
     }
 
-    void clockFields() {
-        // 5 August 2029 is a Sunday, 11 August 2005 a Thursday.
-        QCOMPARE(weekday(Date{2029, 8, 5}), 1);
-        QCOMPARE(weekday(Date{2005, 8, 11}), 5);
-        QCOMPARE(weekday(Date{2000, 1, 1}), 7);
-        QCOMPARE(weekday(Date{2024, 2, 29}), 5);
+    // 1 is Sunday: 5 August 2029 is a Sunday, 11 August 2005 a Thursday.
+    void weekdays_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("weekday");
+        // clang-format off
+        QTest::newRow("a Sunday")         << 2029 << 8 << 5  << 1;
+        QTest::newRow("a Thursday")       << 2005 << 8 << 11 << 5;
+        QTest::newRow("a Saturday, 2000") << 2000 << 1 << 1  << 7;
+        QTest::newRow("a leap day")       << 2024 << 2 << 29 << 5;
+        // clang-format on
+    }
+    void weekdays() {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        QFETCH(int, weekday);
+        QCOMPARE(forms::weekday(Date{year, month, day}), weekday);
     }
 
+    void badValuesAreErrors_data() {
+        QTest::addColumn<Call>("call");
+        // clang-format off
+        QTest::newRow("palette 16")            << std::function<void()>([] { palette(15 + 1); });
+        QTest::newRow("palette -1")            << std::function<void()>([] { palette(-1); });
+        QTest::newRow("a component of 256")   << std::function<void()>([] { rgb(256, 0, 0); });
+        QTest::newRow("an overflow")           << std::function<void()>([] { subtract(std::int64_t(INT64_MIN), 1); });
+        QTest::newRow("text less a number")    << std::function<void()>([] { subtract("a", 1); });
+        QTest::newRow("30 February")           << std::function<void()>([] { weekday(Date{2005, 2, 30}); });
+        QTest::newRow("second 61")             << std::function<void()>([] { textOf(TimeOfDay{23, 59, 61}); });
+        QTest::newRow("minute 60")             << std::function<void()>([] { textOf(TimeOfDay{23, 60, 0}); });
+        QTest::newRow("hour 24")               << std::function<void()>([] { textOf(TimeOfDay{24, 0, 0}); });
+        QTest::newRow("second -1")             << std::function<void()>([] { textOf(TimeOfDay{0, 0, -1}); });
+        QTest::newRow("the floor of NaN")      << std::function<void()>([] { floorToSingle(std::nan("")); });
+        QTest::newRow("a floor beyond floats") << std::function<void()>([] { floorToSingle(1e300); });
+        // clang-format on
+    }
     void badValuesAreErrors() {
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, palette(15 + 1));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, palette(-1));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, rgb(256, 0, 0));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, subtract(std::int64_t(INT64_MIN), 1));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, subtract("a", 1));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, weekday(Date{2005, 2, 30}));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{23, 59, 61}));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{23, 60, 0}));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{24, 0, 0}));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, textOf(TimeOfDay{0, 0, -1}));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, floorToSingle(std::nan("")));
-        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, floorToSingle(1e300));
+        QFETCH(Call, call);
+        QVERIFY_THROWS_EXCEPTION(detail::RuntimeError, call());
     }
 
     void palette16() {
@@ -285,14 +344,26 @@ private slots:
         QCOMPARE(w->palette().color(role), name == "Given" ? dark : light.color(role));
     }
 
+    // 15 twips to a pixel and 4/3 pixel to a point, each rounded to the nearest pixel.
+    void units_data() {
+        QTest::addColumn<bool>("twips");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("pixels");
+        // clang-format off
+        QTest::newRow("mouthclock's width")   << true  << 4455.0 << 297;
+        QTest::newRow("mouthclock's height")  << true  << 5220.0 << 348;
+        QTest::newRow("7 twips, rounded down") << true  << 7.0    << 0;
+        QTest::newRow("8 twips, rounded up")  << true  << 8.0    << 1;
+        QTest::newRow("10.5 points")          << false << 10.5   << 14;
+        QTest::newRow("72 points")            << false << 72.0   << 96;
+        QTest::newRow("9 points")             << false << 9.0    << 12;
+        // clang-format on
+    }
     void units() {
-        QCOMPARE(detail::twipsToPixels(4455), 297);
-        QCOMPARE(detail::twipsToPixels(5220), 348);
-        QCOMPARE(detail::twipsToPixels(7), 0);
-        QCOMPARE(detail::twipsToPixels(8), 1);
-        QCOMPARE(detail::pointsToPixels(10.5), 14);
-        QCOMPARE(detail::pointsToPixels(72), 96);
-        QCOMPARE(detail::pointsToPixels(9), 12);
+        QFETCH(bool, twips);
+        QFETCH(double, amount);
+        QFETCH(int, pixels);
+        QCOMPARE(twips ? detail::twipsToPixels(int(amount)) : detail::pointsToPixels(amount), pixels);
     }
 
     void randomAndFloor() {
@@ -326,15 +397,15 @@ private slots:
         QCOMPARE(c.nextIndex(t0 + milliseconds(7500)), 8);  // a long handler: missed ticks are skipped
     }
 
-    // Every stored face of the font table: a line one em high with the baseline at the em
-    // ascent, half-width ASCII, simplified-Chinese faces for Han text, and a bold that shows.
-    void storedFacesSetAsTheLayoutsWereDrawn_data() {
+    // Every stored face of the font table: a line is one em high with the baseline at the em
+    // ascent; ASCII is half an em; Han text takes simplified-Chinese faces; bold shows.
+    void everyStoredFaceSetsLinesByTheEmRule_data() {
         QTest::addColumn<QString>("face");
         QTest::addColumn<int>("points");  // 72 points are drawn as outlines, smaller sizes from the glyph cache
         for (const char* face : {"宋体", "新宋体", "楷体_GB2312", "楷体", "幼圆", "隶书", "黑体"})
             for (int points : {36, 72}) QTest::addRow("%s %d pt", face, points) << face << points;
     }
-    void storedFacesSetAsTheLayoutsWereDrawn() {
+    void everyStoredFaceSetsLinesByTheEmRule() {
         QFETCH(QString, face);
         QFETCH(int, points);
         const QByteArray name = face.toUtf8();
@@ -355,13 +426,12 @@ private slots:
         heavy.place({});
         plain.place({});
         const double ratio = inkOf(heavy) / inkOf(plain);
-        qInfo("%s %d pt in %s: bold/normal ink %.2f", name.constData(), points, qPrintable(han), ratio);
         QVERIFY2(ratio > 1.15, qPrintable(QString("bold/normal ink %1 in %2").arg(ratio).arg(han)));
     }
 
-    // A line's size as the stored faces set it, the same whatever face stands in: bold widens
-    // each character by em/48 rounded up, and the cell is a pixel taller than the em where the
-    // faces' ascent and descent (220 and 36 of 256) both fall on a half pixel.
+    // A line's size, the same whatever face stands in: bold widens each character by em/48
+    // rounded up, and the cell is a pixel taller than the em where the parts above and below the
+    // baseline (220 and 36 of 256) both fall on a half pixel.
     void storedLineSizes_data() {
         QTest::addColumn<QString>("face");
         QTest::addColumn<double>("points");
@@ -506,6 +576,93 @@ private slots:
         QCOMPARE(redPixels(w), 1);
         // A mark at twip x lies in pixel floor(x / 15): (3750, 2250) is pixel (250, 150).
         QCOMPARE(w->grab(QRect(250, 150, 1, 1)).toImage().pixelColor(0, 0), QColor(255, 0, 0));
+    }
+
+    // An interval outside 0 to 65535 ms is a runtime error: the form ends with status 1.
+    void timerIntervalBounds_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("0, which stops it") << 0 << true;
+        QTest::newRow("65535, the longest") << 65535 << true;
+        QTest::newRow("-1") << -1 << false;
+        QTest::newRow("65536") << 65536 << false;
+    }
+    void timerIntervalBounds() {
+        QFETCH(int, interval);
+        QFETCH(bool, accepted);
+        Timer timer1{"Timer1"};
+        g_timer = &timer1;
+        g_interval = interval;
+        const Binding b[] = {{"Form1", Event::Load, setIntervalAtLoad}};
+        Harness h(Program{"t", kLayout, b});
+        QCOMPARE(h.ended(), !accepted);
+        if (accepted) {
+            QCOMPARE(timer1.interval(), interval);
+        } else {
+            QCOMPARE(h.exitCode(), 1);
+            QCOMPARE(QString::fromStdString(h.error()), QString("a timer interval must be 0 to 65535 milliseconds"));
+        }
+    }
+
+    // A handler that switches its own timer off has no more ticks; off and on again, it goes on.
+    void handlerSwitchesItsOwnTimer_data() {
+        QTest::addColumn<bool>("off");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<int>("ticks");  // after three ticks fall due
+        QTest::newRow("left alone") << false << false << 3;
+        QTest::newRow("off") << true << false << 1;
+        QTest::newRow("off and on again") << true << true << 3;
+        QTest::newRow("on while on") << false << true << 3;
+    }
+    void handlerSwitchesItsOwnTimer() {
+        QFETCH(bool, off);
+        QFETCH(bool, on);
+        QFETCH(int, ticks);
+        Timer timer1{"Timer1"};
+        g_timer = &timer1;
+        g_switchOff = off, g_switchOn = on;
+        const Binding b[] = {{"Timer1", Event::Timer, switchOwnTimer}};
+        Harness h(Program{"t", kLayout, b});
+        for (int i = 0; i < 3; ++i) h.tick("Timer1");
+        QCOMPARE(g_ticks, ticks);
+        QCOMPARE(timer1.enabled(), !off || on);
+        QVERIFY(!h.ended());
+    }
+
+    // Switched off and on again inside its own tick, a running timer starts a fresh cadence from
+    // there: it goes on ticking, a whole interval apart, never in a burst.
+    void timerSwitchedInItsOwnTickGoesOn() {
+        Timer timer1{"Timer1"};
+        g_timer = &timer1;
+        g_interval = 60;
+        g_switchOff = g_switchOn = true;
+        const Binding b[] = {{"Form1", Event::Load, setIntervalAtLoad}, {"Timer1", Event::Timer, switchOwnTimer}};
+        g_clock.start();
+        Harness h(Program{"t", kLayout, b}, {}, 1, true, true);
+        QTRY_VERIFY_WITH_TIMEOUT(g_ticks >= 4, 10000);
+        for (std::size_t i = 1; i < g_tickTimes.size(); ++i)
+            QVERIFY2(g_tickTimes[i] - g_tickTimes[i - 1] >= g_interval - 2,
+                     qPrintable(QString("ticks %1 ms apart").arg(g_tickTimes[i] - g_tickTimes[i - 1])));
+    }
+
+    // Enabling a timer starts its cadence afresh: the first tick comes a whole interval after,
+    // not at the next slot of the cadence it had before it was switched off.
+    void enablingRestartsTheCadence() {
+        Timer timer1{"Timer1"};
+        g_timer = &timer1;
+        g_interval = 300;
+        const Binding b[] = {{"Form1", Event::Load, setIntervalAtLoad}, {"Timer1", Event::Timer, switchOwnTimer}};
+        QElapsedTimer sinceArmed;
+        sinceArmed.start();
+        Harness h(Program{"t", kLayout, b}, {}, 1, true, true);
+        timer1.setEnabled(false);
+        // Two thirds into the old cadence's first interval: its next slot is a third away.
+        QTRY_VERIFY_WITH_TIMEOUT(sinceArmed.elapsed() >= 200, 5000);
+        g_clock.start();
+        timer1.setEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(g_ticks >= 1, 5000);
+        QVERIFY2(g_tickTimes.front() >= g_interval - 2,
+                 qPrintable(QString("first tick after %1 ms").arg(g_tickTimes.front())));
     }
 
     void realTimerTicksOnItsOwn() {

@@ -48,7 +48,6 @@ private slots:
         h.tickSecond("tmrtime");
         const auto painted = label_checks::repaintedByTick(h, "tmrtime");
         const QRect r = painted.at("lblTime").boundingRect();
-        qInfo("lblTime repainted: %d,%d %dx%d", r.x(), r.y(), r.width(), r.height());
         QVERIFY2(r.width() <= 10 && r.height() <= 16, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
     }
 

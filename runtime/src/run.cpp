@@ -1,18 +1,20 @@
-// The start-up entry: application, form, event loop.
+// The start-up entry: application, form, event loop. It stands above the four rooms and hands
+// each what it needs of another: the stderr writer and resource check to text/, the end of the
+// running form to platform/.
 #include <QApplication>
 #include <QLocale>
 
+#include <clocale>
 #include <cstdio>
 #include <new>
 
-#include "commandline.h"
-#include "fonts.h"
-#include "messages.h"
-#include "platform.h"
-#include "resources.h"
-#include "services_impl.h"
-#include "session.h"
-#include "translations.h"
+#include "forms/session.h"
+#include "platform/commandline.h"
+#include "platform/platform.h"
+#include "platform/resources.h"
+#include "platform/translations.h"
+#include "text/fonts.h"
+#include "values/services_impl.h"
 
 namespace forms {
 
@@ -27,7 +29,10 @@ int run(const Program& program, int argc, char** argv) try {
     detail::prepareEnvironment();
     detail::installSignalHandlers();
     detail::holdStartupMessages(program.name, true);
-    detail::FontConfigurationReader fontConfiguration;
+    // fontconfig reads numbers in the C library's locale, which Qt sets as it starts: set here
+    // first, Qt's call sets the same locale again instead of changing it under the reader.
+    std::setlocale(LC_ALL, "");
+    detail::FontConfigurationReader fontConfiguration(detail::Session::fontHooks(), detail::addressSpaceLimited());
     QApplication app(qtArgc, qtArgv);
     detail::installQtTranslations();
     fontConfiguration.wait();
@@ -35,7 +40,12 @@ int run(const Program& program, int argc, char** argv) try {
     QApplication::setApplicationName(QString::fromUtf8(program.name));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(program.name));
     detail::setTextLocale(detail::dateTimeLocale());
-    detail::installSignalHandlers();
+    detail::deliverSignals([](int status) {
+        if (detail::Session* s = detail::Session::current())
+            s->end(status);
+        else
+            QCoreApplication::exit(status);
+    });
     try {
         detail::Session session(program);
         session.start();

@@ -5,8 +5,9 @@
 #include <QLocale>
 #include <QTest>
 
-#include "../src/translations.h"
-#include "../src/widgets.h"
+#include "../src/forms/timer.h"
+#include "../src/forms/widgets.h"
+#include "../src/platform/translations.h"
 
 namespace forms::testing {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "forms/forms.h"
-#include "../src/services_impl.h"
-#include "../src/session.h"
+#include "../src/values/services_impl.h"
+#include "../src/forms/session.h"
 
 namespace forms::testing {
 

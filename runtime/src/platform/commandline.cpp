@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "messages.h"
+#include "../values/messages.h"
 #include "platform.h"
 
 namespace forms::detail {

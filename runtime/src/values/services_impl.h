@@ -24,10 +24,9 @@ struct Bell {
 
 /// The real clock: the system's wall clock in the current local time zone.
 ClockSource& systemClock();
-/// The window system's bell for the running platform.
-Bell& systemBell();
 
-/// Active services: the real ones unless a test has put others in.
+/// Active services: the real ones unless a test has put others in. No bell put in is the window
+/// system's (platform/), which this room below it does not name.
 struct Services {
     ClockSource* clock = nullptr;
     Bell* bell = nullptr;

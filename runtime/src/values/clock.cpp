@@ -70,11 +70,6 @@ ClockSource& systemClock() {
     return clock;
 }
 
-Services& services() {
-    static Services s{&systemClock(), &systemBell()};
-    return s;
-}
-
 }  // namespace detail
 
 DateTime now() { return detail::services().clock->now(); }

@@ -5,20 +5,32 @@
 #include <QStringList>
 
 #include <span>
+#include <string>
 #include <thread>
 
 #include "forms/layout.h"
 
 namespace forms::detail {
 
+/// What the text room reports through and asks about, handed in by whoever starts it: it
+/// includes nothing of platform/.
+struct FontHooks {
+    /// Writes "program: text" as one line on stderr.
+    void (*writeLine)(const char* program, const std::string& text);
+    /// What has run out (descriptors, memory) as a few words, or null.
+    const char* (*exhausted)();
+};
+
 /// Reads the system's font configuration on a thread of its own, to overlap the connection to the
 /// display: it is the largest single cost of starting (an XML parse of every configuration file).
-/// Under a limit of address space, or with no thread to be had, it is read at once instead.
-/// wait() before the environment changes again or anything asks for a font; fontconfig would
-/// otherwise read the configuration a second time.
+/// Buys start-up: exec to first painted frame in `./dev bench`, about 8 ms. With atOnce (under a
+/// limit of address space, where a thread's reservations may be what runs out later), or with no
+/// thread to be had, it is read at once instead. fontconfig reads numbers in the C library's
+/// locale: set it before. wait() before the environment changes again or anything asks for a
+/// font; fontconfig would otherwise read the configuration a second time.
 class FontConfigurationReader {
 public:
-    FontConfigurationReader();
+    FontConfigurationReader(const FontHooks& hooks, bool atOnce);
     ~FontConfigurationReader() { wait(); }
     FontConfigurationReader(const FontConfigurationReader&) = delete;
     FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
@@ -40,12 +52,13 @@ QStringList facesFor(const QString& stored);
 bool installedFamily(const QString& name);
 /// The font with only the families that are installed (all of them when none is): a family
 /// that is not would have Qt sort every installed face for it before it takes the next one.
+/// Buys start-up (exec to first painted frame in `./dev bench`).
 QFont withInstalledFamilies(const QFont& font);
 /// The font drawn for a text: the installed families of the font, unmerged when the first of
 /// them has every character of the text. The same faces draw the text either way.
 QFont fontForText(const QFont& font, const QString& text);
 
 /// Warns once on stderr for each stored face of the layout for which no mapped face is installed.
-void warnMissingFaces(const char* program, std::span<const Control> controls);
+void warnMissingFaces(const char* program, std::span<const Control> controls, const FontHooks& hooks);
 
 }  // namespace forms::detail

@@ -1,9 +1,12 @@
-// What depends on the window system: the display check, native window properties, signals.
+// The platform room's interface: the display and start-up, lines on stderr, signals, X11 window
+// properties and the destroy watch, the bell. It knows nothing of the runtime above it: what it
+// must have done there (end the form, flush after a bell) it is handed as a function.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 #include "forms/layout.h"
@@ -11,6 +14,8 @@
 class QWidget;
 
 namespace forms::detail {
+
+struct Bell;
 
 /// The UTF-8 text in a charset (a name nl_langinfo(CODESET) gives); a character the charset has
 /// none for becomes <U+XXXX>.
@@ -42,8 +47,8 @@ void prepareEnvironment();
 void holdStartupMessages(const char* program, bool hold);
 
 /// On X11 only: sets what Qt has no API for before the window is first mapped (skip-taskbar),
-/// and ends the session when another client destroys the window.
-void prepareNativeWindow(QWidget* window, const FormProps& props);
+/// and calls lost, with the reason, when another client destroys the window.
+void prepareNativeWindow(QWidget* window, const FormProps& props, std::function<void(const std::string& why)> lost);
 
 /// On X11: rings the server's bell without sending it yet (the next flush carries it); false
 /// on other window systems.
@@ -56,10 +61,19 @@ bool xwaylandOutputNames(const QStringList& names);
 /// Sends what waits for the window system.
 void flushWindowSystem();
 
-/// SIGTERM, SIGINT and SIGHUP (unless inherited as ignored) end the running form through the
-/// event loop; a second one, or the end not reached within two seconds, ends the process at once.
-/// Called before the application is constructed (handlers) and again after it (the reader).
+/// The window system's bell for the running platform.
+Bell& systemBell();
+/// What a bell rung on X11 calls to send itself (flushWindowSystem when none is set): a running
+/// form holds it back while a handler runs, so that it goes out with the repaint after it.
+void setBellFlush(std::function<void()> flush);
+
+/// Before the application is constructed: SIGTERM, SIGINT and SIGHUP (unless inherited as
+/// ignored) are caught, to end through the event loop; a second one, or the end not reached
+/// within two seconds, ends the process at once.
 void installSignalHandlers();
+/// Once the application exists: a signal caught, before or after, calls end with 128 + its number
+/// from the event loop.
+void deliverSignals(std::function<void(int status)> end);
 
 /// One line on stderr and, where a window system is running, a message box.
 void reportError(const char* program, const std::string& message, bool showBox);

@@ -6,20 +6,16 @@
 #include <QFontInfo>
 #include <QRawFont>
 
-#include <fontconfig/fontconfig.h>
-
 #include <atomic>
-#include <clocale>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <system_error>
 
-#include "messages.h"
-#include "platform.h"
-#include "resources.h"
-#include "units.h"
+#include "fontconfig.h"
+#include "../values/messages.h"
+#include "../values/units.h"
 
 namespace forms::detail {
 namespace {
@@ -54,15 +50,8 @@ bool freshConfigurationHasHan() {
     FcLangSet* langs = FcLangSetCreate();
     FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("zh-cn"));
     FcPatternAddLangSet(pattern, FC_LANG, langs);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    bool any = false;
-    if (FcFontSet* set = FcFontList(config, pattern, objects)) {
-        any = set->nfont > 0;
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(objects);
     FcLangSetDestroy(langs);
-    FcPatternDestroy(pattern);
+    const bool any = listFaces(config, pattern, {FC_FAMILY}) > 0;
     FcConfigDestroy(config);
     return any;
 }
@@ -71,9 +60,9 @@ bool freshConfigurationHasHan() {
 // face it cannot open for one that is not there.
 std::atomic<const char*> g_readWithout{nullptr};
 
-void readFontConfiguration() {
+void readFontConfiguration(const char* (*exhausted)()) {
     FcInit();
-    g_readWithout = exhaustedResource();
+    g_readWithout = exhausted();
 }
 
 }  // namespace
@@ -84,17 +73,7 @@ bool installedFamily(const QString& name) {
     if (listed.contains(name, Qt::CaseInsensitive)) return true;
     auto found = known.find(name);
     if (found != known.end()) return found->second;
-    bool any = false;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.toUtf8().constData()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
-        any = set->nfont > 0;
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return known[name] = any;
+    return known[name] = listFaces(nullptr, familyPattern(name.toUtf8().constData()), {FC_FAMILY}) > 0;
 }
 
 QFont withInstalledFamilies(const QFont& font) {
@@ -109,7 +88,8 @@ QFont withInstalledFamilies(const QFont& font) {
 QFont fontForText(const QFont& font, const QString& text) {
     const QFont f = withInstalledFamilies(font);
     // Merging the faces behind it into the first matters only for a character the first lacks;
-    // built, the merged engine has fontconfig sort every installed face.
+    // built, the merged engine has fontconfig sort every installed face. Buys start-up (exec to
+    // first painted frame in `./dev bench`).
     QFont single(f);
     single.setStyleStrategy(QFont::StyleStrategy(single.styleStrategy() | QFont::NoFontMerging));
     const QRawFont raw = QRawFont::fromFont(single);
@@ -127,20 +107,15 @@ QStringList facesFor(const QString& stored) {
     return {};
 }
 
-FontConfigurationReader::FontConfigurationReader() {
-    // fontconfig reads numbers in the C library's locale, which Qt sets as it starts: set here
-    // first, Qt's call sets the same locale again instead of changing it under the reader.
-    std::setlocale(LC_ALL, "");
-    // A thread reserves its stack and a heap arena of its own (some 70 MB of address space):
-    // under a limit of address space that can be what is missing later, so it is read here.
-    if (addressSpaceLimited()) {
-        readFontConfiguration();
+FontConfigurationReader::FontConfigurationReader(const FontHooks& hooks, bool atOnce) {
+    if (atOnce) {
+        readFontConfiguration(hooks.exhausted);
         return;
     }
     try {
-        thread_ = std::thread(readFontConfiguration);
+        thread_ = std::thread(readFontConfiguration, hooks.exhausted);
     } catch (const std::system_error&) {
-        readFontConfiguration();  // no thread to be had
+        readFontConfiguration(hooks.exhausted);  // no thread to be had
     }
 }
 
@@ -176,7 +151,7 @@ QFont storedFont(const Font& font) {
     return f;
 }
 
-void warnMissingFaces(const char* program, std::span<const Control> controls) {
+void warnMissingFaces(const char* program, std::span<const Control> controls, const FontHooks& hooks) {
     // With no face for Han characters at all, Chinese shows as boxes whatever the stored faces
     // map to: that is the one thing to say, and what to install.
     static const bool hanFace = !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty() ||
@@ -186,18 +161,21 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         // Font files that could not be opened are not missing ones.
         if (saidNoHan) return;
         saidNoHan = true;
-        const char* cause = exhaustedResource();
+        const char* cause = hooks.exhausted();
         if (!cause) cause = g_readWithout;
         if (cause)
-            writeLine(program, message("fonts", "the fonts cannot be read: %1; Chinese text shows as boxes")
-                                   .arg(QString::fromStdString(translation("limits", cause))));
+            hooks.writeLine(program, message("fonts", "the fonts cannot be read: %1; Chinese text shows as boxes")
+                                         .arg(QString::fromStdString(translation("limits", cause)))
+                                         .toStdString());
         else if (freshConfigurationHasHan())
-            writeLine(program,
-                      message("fonts", "the fonts for Chinese text could not be read; Chinese text shows as boxes"));
+            hooks.writeLine(
+                program, message("fonts", "the fonts for Chinese text could not be read; Chinese text shows as boxes")
+                             .toStdString());
         else
-            writeLine(program,
-                      message("fonts",
-                              "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk"));
+            hooks.writeLine(
+                program,
+                message("fonts", "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk")
+                    .toStdString());
         return;
     }
     static std::set<std::string> warned;
@@ -216,11 +194,14 @@ void warnMissingFaces(const char* program, std::span<const Control> controls) {
         const QList<QFontDatabase::WritingSystem> covers = QFontDatabase::writingSystems(used);
         if (!used.isEmpty() &&
             (covers.contains(QFontDatabase::SimplifiedChinese) || covers.contains(QFontDatabase::TraditionalChinese)))
-            writeLine(program,
-                      message("fonts", "font %1 is not installed; using %2").arg(QString::fromUtf8(c.font.face), used));
+            hooks.writeLine(program, message("fonts", "font %1 is not installed; using %2")
+                                         .arg(QString::fromUtf8(c.font.face), used)
+                                         .toStdString());
         else
-            writeLine(program, message("fonts", "font %1 is not installed; Chinese text takes another installed face")
-                                   .arg(QString::fromUtf8(c.font.face)));
+            hooks.writeLine(program,
+                            message("fonts", "font %1 is not installed; Chinese text takes another installed face")
+                                .arg(QString::fromUtf8(c.font.face))
+                                .toStdString());
     }
 }
 

@@ -5,13 +5,17 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+#include <utility>
+
 #include "platform.h"
-#include "services_impl.h"
-#include "session.h"
+#include "../values/services_impl.h"
 
 namespace forms {
 namespace detail {
 namespace {
+
+std::function<void()> g_flush;  // the session's, while one runs
 
 // libcanberra is loaded on demand so the programs do not depend on it where X11 has a bell.
 class CanberraBell {
@@ -59,8 +63,10 @@ public:
 private:
     static bool ringX11() {
         if (!queueX11Bell()) return false;
-        // Inside a handler the bell goes out with the repaint that follows it, in one write.
-        if (Session* s = Session::current(); !s || !s->delivering()) flushWindowSystem();
+        if (g_flush)
+            g_flush();
+        else
+            flushWindowSystem();
         return true;
     }
 
@@ -69,6 +75,8 @@ private:
 
 }  // namespace
 
+void setBellFlush(std::function<void()> flush) { g_flush = std::move(flush); }
+
 Bell& systemBell() {
     static WindowSystemBell bell;
     return bell;
@@ -76,6 +84,9 @@ Bell& systemBell() {
 
 }  // namespace detail
 
-void beep() { detail::services().bell->ring(); }
+void beep() {
+    detail::Bell* bell = detail::services().bell;
+    (bell ? *bell : detail::systemBell()).ring();
+}
 
 }  // namespace forms

@@ -5,12 +5,12 @@
 
 #include <string>
 
+class QTranslator;
+
 namespace forms::detail {
 
-/// Picks the messages' language as gettext does: LANGUAGE (a list, unless the locale is C), then
-/// the first of LC_ALL, LC_MESSAGES and LANG that is set. Chinese is chosen only where the
-/// terminal's charset can write it; elsewhere messages stay English. Called once, first thing.
-void chooseMessageLanguage();
+/// The translation messages are looked up in; none (English) until the start-up picks one.
+void setMessageTranslator(QTranslator* translator);
 
 /// The message in the chosen language, its %1, %2... for QString::arg. The context and the English
 /// text are what the translations are keyed by; lupdate finds them at every call.

@@ -11,22 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "host.h"
 #include "forms/forms.h"
 
 class QWidget;
 
 namespace forms::detail {
 
-class Object;
 class FormWidget;
 class TimerObject;
-
-struct DrawCall {
-    enum Shape { Point, Circle } shape;
-    float x, y, radius;
-    Rgb colour;
-    friend bool operator==(const DrawCall&, const DrawCall&) = default;
-};
+struct FontHooks;
 
 struct SessionOptions {
     bool testMode = false;  ///< End and errors are recorded, not acted on: the process goes on.
@@ -34,7 +28,7 @@ struct SessionOptions {
     std::function<void(const DrawCall&)> onDraw;
 };
 
-class Session {
+class Session final : public Host {
 public:
     /// Builds the form; a layout or binding fault raises RuntimeError.
     Session(const Program& program, SessionOptions options = {});
@@ -48,10 +42,12 @@ public:
     void start();
 
     /// Runs one handler; an end or an error inside it is dealt with here.
-    void deliver(void (*handler)());
+    void deliver(void (*handler)()) override;
     /// Repaints part of a control: inside a handler at its end, together with the rest of what
     /// it changed; otherwise as an update.
-    void repaint(QWidget* w, const QRect& r);
+    void repaint(QWidget* w, const QRect& r) override;
+    void drawn(const DrawCall& call) override;
+    const Layout& layout() const override { return program_.layout; }
     bool delivering() const { return delivering_; }
 
     const Program& program() const { return program_; }
@@ -60,7 +56,7 @@ public:
     QWidget* widget(std::string_view name) const;
     TimerObject* timer(std::string_view name) const;
 
-    bool ended() const { return ended_; }
+    bool ended() const override { return ended_; }
     int exitCode() const { return exitCode_; }
     const std::string& error() const { return error_; }
 
@@ -71,6 +67,9 @@ public:
     /// The window is gone (destroyed by another client): one line on stderr, status 1, and
     /// nothing more asked of the window.
     void lose(const std::string& message);
+
+    /// How the text room reports: through the platform's stderr writer and resource check.
+    static const FontHooks& fontHooks();
 
 private:
     struct Named {

@@ -1,28 +1,31 @@
-// The runtime's messages in the user's language, from the translations compiled into the program.
-#include "messages.h"
+// Qt's own words and the runtime's messages in the user's language.
+#include "translations.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
 #include <QTranslator>
 
+#include "../values/messages.h"
 #include "platform.h"
 
 namespace forms::detail {
 
 namespace {
 
-QTranslator* g_translator = nullptr;
-
-// The errors that a user can meet, raised below this layer in English: translated when reported.
-// The others name the layout's own mistakes, which only its developer sees.
-[[maybe_unused]] const char* const userErrors[] = {
-    QT_TRANSLATE_NOOP("errors", "the clock cannot be read"),
-    QT_TRANSLATE_NOOP("errors", "not a valid date"),
-    QT_TRANSLATE_NOOP("errors", "not a valid time of day"),
-    QT_TRANSLATE_NOOP("errors", "out of memory"),
-    QT_TRANSLATE_NOOP("errors", "overflow in a subtraction"),
-    QT_TRANSLATE_NOOP("errors", "the window was destroyed by another program"),
-};
+// Qt ships Chinese as zh_CN and zh_TW only: other Chinese locales take the one of their script
+// (zh_HK and zh_MO write traditional characters, zh_SG simplified).
+QStringList candidates(const QLocale& locale) {
+    QStringList names = locale.uiLanguages();
+    for (const QString& name : locale.uiLanguages()) {
+        const QLocale ui(name);
+        if (ui.language() != QLocale::Chinese) continue;
+        names.append(ui.script() == QLocale::TraditionalChineseScript ? QStringLiteral("zh_TW")
+                                                                      : QStringLiteral("zh_CN"));
+    }
+    return names;
+}
 
 QString variable(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
@@ -48,8 +51,26 @@ QString translationFor(const QString& locale) {
 
 }  // namespace
 
+void installQtTranslations() {
+    static QTranslator* installed = nullptr;
+    if (installed) return;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    for (const QString& name : candidates(QLocale::system())) {
+        if (name.startsWith(QLatin1String("en"))) break;  // the source language: nothing to load
+        if (translator->load(QStringLiteral("qtbase_") + QString(name).replace('-', '_'), folder)) {
+            QCoreApplication::installTranslator(translator);
+            installed = translator;
+            return;
+        }
+    }
+    delete translator;
+}
+
 void chooseMessageLanguage() {
-    if (g_translator) return;
+    static bool chosen = false;
+    if (chosen) return;
+    chosen = true;
     // A terminal that cannot show Chinese gets the English line rather than <U+XXXX> codes.
     if (inCharset("中文", environmentCodeset()).find("<U+") != std::string::npos) return;
     for (const QString& locale : messageLocales()) {
@@ -58,21 +79,11 @@ void chooseMessageLanguage() {
         if (name.isEmpty()) continue;
         auto* translator = new QTranslator;  // for the life of the process
         if (translator->load(QStringLiteral(":/i18n/forms_") + name)) {
-            g_translator = translator;
+            setMessageTranslator(translator);
             return;
         }
         delete translator;
     }
-}
-
-QString message(const char* context, const char* english) {
-    const QString text = g_translator ? g_translator->translate(context, english) : QString();
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
-}
-
-std::string translation(const char* context, const std::string& english) {
-    const QString text = g_translator ? g_translator->translate(context, english.c_str()) : QString();
-    return text.isEmpty() ? english : text.toStdString();
 }
 
 }  // namespace forms::detail

@@ -9,11 +9,13 @@
 #include <utility>
 
 #include "accessible.h"
-#include "fonts.h"
 #include "handles.h"
-#include "platform.h"
-#include "services_impl.h"
+#include "timer.h"
 #include "widgets.h"
+#include "../platform/platform.h"
+#include "../platform/resources.h"
+#include "../text/fonts.h"
+#include "../values/services_impl.h"
 
 namespace forms {
 namespace detail {
@@ -40,6 +42,11 @@ bool overlapsVertically(const Control& a, const Control& b) {
 
 Session* Session::current() { return g_current; }
 
+const FontHooks& Session::fontHooks() {
+    static const FontHooks hooks{writeLine, exhaustedResource};
+    return hooks;
+}
+
 Session::Session(const Program& program, SessionOptions options) : program_(program), options_(std::move(options)) {
     if (g_current) throw RuntimeError{"a form is already running"};
     installFonts();
@@ -55,10 +62,15 @@ Session::Session(const Program& program, SessionOptions options) : program_(prog
         g_current = nullptr;
         throw;
     }
-    warnMissingFaces(program_.name, program_.layout.controls);
+    // Inside a handler a bell goes out with the repaint that follows it, in one write.
+    setBellFlush([this] {
+        if (!delivering_) flushWindowSystem();
+    });
+    warnMissingFaces(program_.name, program_.layout.controls, fontHooks());
 }
 
 Session::~Session() {
+    setBellFlush({});
     for (Handle* h : handleRegistry()) h->bind(nullptr);
     g_current = nullptr;
 }
@@ -178,7 +190,10 @@ TimerObject* Session::timer(std::string_view name) const {
 void Session::start() {
     if (form_->load) deliver(form_->load);
     if (ended_) return;
-    if (!options_.testMode) prepareNativeWindow(form_.get(), program_.layout.form);
+    if (!options_.testMode)
+        prepareNativeWindow(form_.get(), program_.layout.form, [](const std::string& why) {
+            if (Session* s = Session::current()) s->lose(why);
+        });
     form_->show();
     // A window manager may not hand the keyboard to a new window by itself (openbox passes over
     // skip-taskbar windows); a program just started asks for it.
@@ -207,6 +222,7 @@ void Session::deliver(void (*handler)()) {
     // Painted now rather than posted for later: no second wake-up of the event loop, and one
     // flush to the window system carries the tick's bell and its pixels. Each control is marked
     // itself (a parent marked would not repaint an opaque child); the last one repaints them all.
+    // Buys wake-ups and CPU per tick (wake-ups per second, CPU per 60 s in `./dev bench`).
     const std::vector<Pending> pending = std::exchange(pending_, {});
     for (std::size_t i = 0; i < pending.size(); ++i) {
         if (!pending[i].widget) continue;
@@ -216,6 +232,10 @@ void Session::deliver(void (*handler)()) {
             pending[i].widget->repaint(pending[i].region);
     }
     flushWindowSystem();
+}
+
+void Session::drawn(const DrawCall& call) {
+    if (options_.onDraw) options_.onDraw(call);
 }
 
 void Session::repaint(QWidget* w, const QRect& r) {

@@ -7,28 +7,16 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
-#include "cadence.h"
-#include "labeltext.h"
+#include "host.h"
+#include "../text/line.h"
 #include "forms/layout.h"
 
 namespace forms::detail {
-
-class Session;
-struct DrawCall;
-
-/// What a handle binds to.
-class Object {
-public:
-    virtual ~Object() = default;
-    void (*onClick)() = nullptr;
-};
 
 /// A control's colours as the layout gives them, kept on the control's palette. A text colour
 /// left to the platform over a back colour the layout gives is the platform's only where it can
@@ -61,7 +49,7 @@ private:
 
 class FormWidget final : public QWidget, public Object {
 public:
-    FormWidget(Session& session, const FormProps& props);
+    FormWidget(Host& host, const FormProps& props);
 
     void (*load)() = nullptr;
 
@@ -83,7 +71,7 @@ private:
     void clearMarks();
     void newMarks();
 
-    Session& session_;
+    Host& host_;
     QPixmap picture_;
     QImage marks_;  // what PSet and Circle drew since the last repaint by the window system
     std::optional<QPainter> painter_;
@@ -98,7 +86,7 @@ private:
 /// and drawn by LabelText on an em-high line.
 class LabelWidget final : public QLabel, public Object {
 public:
-    LabelWidget(Session& session, const Control& c, QWidget* parent);
+    LabelWidget(Host& host, const Control& c, QWidget* parent);
     void setCaption(const QString& text);
     const LabelText& line() const { return *line_; }
 
@@ -111,9 +99,10 @@ protected:
 
 private:
     QPoint lineOrigin() const;
+    void setLine(const QString& text);
     void relayout(bool repaintAll);
 
-    Session& session_;
+    Host& host_;
     bool autoSize_;
     std::unique_ptr<LabelText> line_;
     ClickTracker tracker_;
@@ -121,7 +110,7 @@ private:
 
 class ButtonWidget final : public QPushButton, public Object {
 public:
-    ButtonWidget(Session& session, const Control& c, QWidget* parent);
+    ButtonWidget(Host& host, const Control& c, QWidget* parent);
     void setCaption(const QString& text);
 
 private:
@@ -131,34 +120,6 @@ private:
 class TextBoxWidget final : public QLineEdit, public Object {
 public:
     TextBoxWidget(const Control& c, QWidget* parent);
-};
-
-/// A timer that ticks at start + n × interval on the monotonic clock, never queueing ticks.
-class TimerObject final : public QObject, public Object {
-public:
-    TimerObject(Session& session, const Control& c);
-
-    void (*tick)() = nullptr;
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool on);
-    int interval() const { return interval_; }
-    void setInterval(int ms);
-    /// Lets ticking begin; until then Enabled is only recorded.
-    void arm();
-    /// Delivers one tick now, as the timer itself does when it falls due.
-    void fire();
-
-private:
-    void restart();
-    void scheduleNext();
-
-    Session& session_;
-    QTimer timer_;
-    bool enabled_;
-    bool armed_ = false;
-    int interval_;
-    Cadence cadence_;
-    std::int64_t pending_ = 1;  // index of the tick the timer waits for
 };
 
 }  // namespace forms::detail

@@ -1,5 +1,6 @@
-// A label's line of text, set as the layouts' faces set it: one em high, the baseline at the em
-// ascent, ASCII half-width, each character shaped once and only changed glyphs repainted.
+// A label's line of text. A line is one em high with its baseline at the em ascent; ASCII is
+// half an em wide, other characters an em. Each character is shaped once; only changed glyphs
+// are repainted.
 #pragma once
 
 #include <QFont>
@@ -26,13 +27,13 @@ public:
 
     /// The line's height: the font's size in pixels.
     int em() const;
-    /// The height of the stored faces' character cell: the em, or a pixel more where their
-    /// ascent and descent each round up. An AutoSize label is this high.
+    /// The height of a line's cell: the em, or a pixel more where the parts above and below the
+    /// baseline each round up. An AutoSize label is this high.
     int cellHeight() const;
     /// From the line's top to its baseline: the em ascent of the font's faces.
     int ascent() const;
-    /// Sets the characters of the line; returns its advance width, as the stored faces set it:
-    /// ASCII half an em, other characters an em, each a little wider in bold.
+    /// Sets the characters of the line; returns its advance width: ASCII half an em, other
+    /// characters an em, each a little wider in bold.
     int setText(const QString& text);
     int advance() const { return advance_; }
 

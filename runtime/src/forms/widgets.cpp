@@ -2,23 +2,22 @@
 #include "widgets.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QFile>
 #include <QCoreApplication>
-#include <QFontMetrics>
+#include <QExposeEvent>
 #include <QIcon>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
-#include <QExposeEvent>
 
-#include "colours.h"
-#include "fonts.h"
-#include "services_impl.h"
-#include "session.h"
-#include "units.h"
+#include <algorithm>
+#include <cmath>
+
+#include "images.h"
+#include "../text/fonts.h"
+#include "../values/colours.h"
+#include "../values/services_impl.h"
+#include "../values/units.h"
 
 namespace forms::detail {
 namespace {
@@ -109,102 +108,9 @@ bool ClickTracker::release(QMouseEvent* e, const QWidget* w) {
     return w->rect().contains(e->position().toPoint());
 }
 
-// ---- Pictures and icons ----------------------------------------------------------------------
-//
-// Asked to guess a format, Qt loads every image plugin to let each look at the data, even for a
-// format it reads itself: the format is named from the data's first bytes instead, and icon files,
-// which Qt reads only through a plugin, are decoded here.
-namespace {
-
-QByteArray readResource(const char* path) {
-    QFile f(QString::fromUtf8(path));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QImage readImage(const QByteArray& data) {
-    const char* format = data.startsWith("BM") ? "bmp" : data.startsWith("\x89PNG\r\n\x1a\n") ? "png" : nullptr;
-    if (!format) return QImage::fromData(data);  // a format only a plugin reads
-    QBuffer buffer;
-    buffer.setData(data);
-    QImageReader reader(&buffer, format);
-    reader.setAutoDetectImageFormat(false);  // no plugin is asked
-    return reader.read();
-}
-
-// One image of an icon file without its file header: a bottom-up, uncompressed bitmap twice its
-// height, the colours then a one-bit mask (1: transparent); 32-bit images may carry alpha instead.
-QImage decodeIconBitmap(const QByteArray& data, qsizetype at, qsizetype size) {
-    const auto* b = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype end = std::min<qsizetype>(data.size(), at + size);
-    auto u16 = [&](qsizetype i) { return i + 2 <= end ? quint32(b[i] | b[i + 1] << 8) : 0u; };
-    auto u32 = [&](qsizetype i) { return i + 4 <= end ? u16(i) | u16(i + 2) << 16 : 0u; };
-    const quint32 header = u32(at), bits = u16(at + 14), compression = u32(at + 16);
-    const qint32 width = qint32(u32(at + 4)), height = qint32(u32(at + 8)) / 2;
-    if (header < 40 || width <= 0 || height <= 0 || width > 1024 || height > 1024 || compression != 0) return {};
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return {};
-    const quint32 colours = bits <= 8 ? (u32(at + 32) ? u32(at + 32) : 1u << bits) : 0;
-    const qsizetype palette = at + header, pixels = palette + 4 * qsizetype(colours);
-    const qsizetype stride = (qsizetype(width) * bits + 31) / 32 * 4, maskStride = (width + 31) / 32 * 4;
-    const qsizetype mask = pixels + stride * height;
-    if (colours > 256 || mask + maskStride * height > end) return {};
-    auto colour = [&](quint32 i) {
-        const qsizetype c = palette + 4 * qsizetype(i);
-        return i < colours ? qRgb(b[c + 2], b[c + 1], b[c]) : qRgb(0, 0, 0);
-    };
-    QImage img(width, height, QImage::Format_ARGB32);
-    bool alpha = false;
-    for (int y = 0; y < height; ++y) {
-        const uchar* row = b + pixels + stride * (height - 1 - y);
-        auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            switch (bits) {
-                case 1: out[x] = colour(row[x / 8] >> (7 - x % 8) & 1); break;
-                case 4: out[x] = colour(row[x / 2] >> (x % 2 ? 0 : 4) & 15); break;
-                case 8: out[x] = colour(row[x]); break;
-                case 24: out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
-                default:
-                    out[x] = qRgba(row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]);
-                    alpha |= row[4 * x + 3] != 0;
-            }
-        }
-    }
-    if (alpha) return img;
-    for (int y = 0; y < height; ++y) {
-        const uchar* row = b + mask + maskStride * (height - 1 - y);
-        auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < width; ++x) out[x] = row[x / 8] >> (7 - x % 8) & 1 ? 0 : out[x] | 0xff000000;
-    }
-    return img;
-}
-
-// Every image of an icon file, or of a picture file as one image; none when it cannot be read.
-QList<QImage> readIconImages(const QByteArray& data) {
-    const auto* b = reinterpret_cast<const uchar*>(data.constData());
-    auto u16 = [&](qsizetype i) { return i + 2 <= data.size() ? quint32(b[i] | b[i + 1] << 8) : 0u; };
-    auto u32 = [&](qsizetype i) { return u16(i) | u16(i + 2) << 16; };
-    QList<QImage> images;
-    if (data.size() < 6 || u16(0) != 0 || u16(2) != 1) {
-        const QImage img = readImage(data);
-        if (!img.isNull()) images.append(img);
-        return images;
-    }
-    for (quint32 i = 0, count = u16(4); i < count; ++i) {
-        const qsizetype entry = 6 + 16 * qsizetype(i);
-        const qsizetype size = u32(entry + 8), at = u32(entry + 12);
-        if (at <= 0 || size <= 0 || at + size > data.size()) return {};
-        const QImage img =
-            data.mid(at, 8).startsWith("\x89PNG") ? readImage(data.mid(at, size)) : decodeIconBitmap(data, at, size);
-        if (img.isNull()) return {};
-        images.append(img);
-    }
-    return images;
-}
-
-}  // namespace
-
 // ---- Form ------------------------------------------------------------------------------------
 
-FormWidget::FormWidget(Session& session, const FormProps& props) : session_(session) {
+FormWidget::FormWidget(Host& host, const FormProps& props) : host_(host) {
     setObjectName(QString::fromUtf8(props.name));
     setWindowTitle(QString::fromUtf8(props.caption));
     Qt::WindowFlags flags = Qt::Window;
@@ -262,7 +168,7 @@ void FormWidget::newMarks() {
 }
 
 void FormWidget::draw(const DrawCall& call) {
-    if (session_.options().onDraw) session_.options().onDraw(call);
+    host_.drawn(call);
     if (!painter_) {
         if (marksFailed_) return;
         if (marks_.isNull() || !qFuzzyCompare(marks_.devicePixelRatio(), devicePixelRatioF())) newMarks();
@@ -287,7 +193,7 @@ void FormWidget::draw(const DrawCall& call) {
 
 void FormWidget::flushMarks() {
     painter_.reset();
-    session_.repaint(this, dirty_);
+    host_.repaint(this, dirty_);
     dirty_ = {};
 }
 
@@ -334,13 +240,13 @@ bool FormWidget::eventFilter(QObject* watched, QEvent* e) {
 void FormWidget::mousePressEvent(QMouseEvent* e) { tracker_.press(e); }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
-    if (tracker_.release(e, this) && onClick) session_.deliver(onClick);
+    if (tracker_.release(e, this) && onClick) host_.deliver(onClick);
 }
 
 // ---- Label -----------------------------------------------------------------------------------
 
-LabelWidget::LabelWidget(Session& session, const Control& c, QWidget* parent)
-    : QLabel(parent), session_(session), autoSize_(c.autoSize) {
+LabelWidget::LabelWidget(Host& host, const Control& c, QWidget* parent)
+    : QLabel(parent), host_(host), autoSize_(c.autoSize) {
     setObjectName(QString::fromUtf8(c.name));
     setTextFormat(Qt::PlainText);  // captions are shown as they are, never as markup
     setMargin(0);
@@ -354,7 +260,7 @@ LabelWidget::LabelWidget(Session& session, const Control& c, QWidget* parent)
     }
     if (c.font.face) setFont(storedFont(c.font));
     line_ = std::make_unique<LabelText>(font());
-    new ControlColours(c, colourBehind(session.program().layout, c), this);
+    new ControlColours(c, colourBehind(host.layout(), c), this);
     setAutoFillBackground(c.backStyle != 0);
     setFocusPolicy(Qt::NoFocus);
     // A fixed size: a new caption then asks no layout of the form to run again.
@@ -365,10 +271,16 @@ LabelWidget::LabelWidget(Session& session, const Control& c, QWidget* parent)
 
 void LabelWidget::setCaption(const QString& text) {
     // QLabel would repaint its whole rectangle; only the glyphs that changed are repainted here.
+    // Buys CPU per tick (CPU per 60 s in `./dev bench`).
     const bool held = testAttribute(Qt::WA_UpdatesDisabled);
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);
     setAttribute(Qt::WA_UpdatesDisabled, held);
+    setLine(text);
+    relayout(false);
+}
+
+void LabelWidget::setLine(const QString& text) {
     line_->setText(text);
     if (autoSize_) {
         // One line of text, top-left corner fixed; a resize repaints the label whole.
@@ -376,7 +288,6 @@ void LabelWidget::setCaption(const QString& text) {
         const QSize fit(line_->advance() + frame, line_->cellHeight() + frame);
         if (fit != size()) setFixedSize(fit);
     }
-    relayout(false);
 }
 
 QPoint LabelWidget::lineOrigin() const {
@@ -398,7 +309,7 @@ void LabelWidget::relayout(bool repaintAll) {
     if (repaintAll)
         update();
     else
-        session_.repaint(this, changed);
+        host_.repaint(this, changed);
 }
 
 void LabelWidget::paintEvent(QPaintEvent* e) {
@@ -418,7 +329,7 @@ void LabelWidget::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
     if (e->type() != QEvent::FontChange || !line_) return;
     line_ = std::make_unique<LabelText>(font());
-    setCaption(text());
+    setLine(text());
     relayout(true);
 }
 
@@ -426,22 +337,22 @@ void LabelWidget::mousePressEvent(QMouseEvent* e) { tracker_.press(e); }
 
 void LabelWidget::mouseReleaseEvent(QMouseEvent* e) {
     // The whole rectangle is the label's, transparent parts included: nothing falls through.
-    if (tracker_.release(e, this) && onClick) session_.deliver(onClick);
+    if (tracker_.release(e, this) && onClick) host_.deliver(onClick);
 }
 
 // ---- Button and text box ---------------------------------------------------------------------
 
-ButtonWidget::ButtonWidget(Session& session, const Control& c, QWidget* parent) : QPushButton(parent) {
+ButtonWidget::ButtonWidget(Host& host, const Control& c, QWidget* parent) : QPushButton(parent) {
     setObjectName(QString::fromUtf8(c.name));
     font_ = c.font.face ? storedFont(c.font) : font();
     setCaption(QString::fromUtf8(c.caption));
-    new ControlColours(c, colourBehind(session.program().layout, c), this);
+    new ControlColours(c, colourBehind(host.layout(), c), this);
     setGeometry(pixelRect(c));
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(true);  // Enter presses the focused button, as Space does
     setEnabled(c.enabled);
-    connect(this, &QPushButton::clicked, this, [this, &session] {
-        if (onClick) session.deliver(onClick);
+    connect(this, &QPushButton::clicked, this, [this, &host] {
+        if (onClick) host.deliver(onClick);
     });
 }
 
@@ -458,56 +369,6 @@ TextBoxWidget::TextBoxWidget(const Control& c, QWidget* parent) : QLineEdit(pare
     setFocusPolicy(Qt::StrongFocus);
     setEnabled(c.enabled);
     setText(QString::fromUtf8(c.caption));
-}
-
-// ---- Timer -----------------------------------------------------------------------------------
-
-TimerObject::TimerObject(Session& session, const Control& c)
-    : session_(session), enabled_(c.enabled), interval_(c.interval) {
-    setObjectName(QString::fromUtf8(c.name));
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { fire(); });
-}
-
-void TimerObject::arm() {
-    armed_ = true;
-    restart();
-}
-
-void TimerObject::setEnabled(bool on) {
-    if (on == enabled_) return;
-    enabled_ = on;
-    restart();
-}
-
-void TimerObject::setInterval(int ms) {
-    if (ms < 0 || ms > 65535) throw RuntimeError{"a timer interval must be 0 to 65535 milliseconds"};
-    interval_ = ms;
-    restart();
-}
-
-void TimerObject::restart() {
-    timer_.stop();
-    if (!armed_ || !enabled_ || interval_ == 0) return;
-    cadence_ = Cadence{Cadence::Clock::now(), std::chrono::milliseconds(interval_), 0};
-    scheduleNext();
-}
-
-void TimerObject::scheduleNext() {
-    const auto now = Cadence::Clock::now();
-    pending_ = cadence_.nextIndex(now);
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(cadence_.dueTime(pending_) - now);
-    timer_.start(std::max(wait, std::chrono::milliseconds(0)));
-}
-
-void TimerObject::fire() {
-    if (session_.ended() || !enabled_) return;
-    timer_.stop();
-    cadence_.last = std::max(pending_, cadence_.last + 1);
-    if (tick) session_.deliver(tick);
-    // A handler that switched the timer off and on again has already scheduled a fresh cadence.
-    if (!session_.ended() && enabled_ && armed_ && !timer_.isActive()) scheduleNext();
 }
 
 }  // namespace forms::detail

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
-#include "session.h"
-#include "services_impl.h"
+#include "timer.h"
 #include "widgets.h"
+#include "../values/services_impl.h"
 
 namespace forms {
 namespace detail {

@@ -17,6 +17,39 @@ namespace forms {
 namespace detail {
 namespace {
 
+// One piece of a date or time format as Qt reads it: quoted text (quotes included; unclosed when
+// the format ends first), a run of one ASCII letter, a field (AP and its other cases are one), or
+// any other character.
+struct FormatPiece {
+    enum Kind { Quoted, Field, Other } kind;
+    QString text;
+    qsizetype end;  // where the next piece starts
+    bool closed = true;
+};
+
+// The one reader of a time format: calls piece for each piece, left to right, until it returns false.
+template <typename F>
+void forEachPiece(const QString& format, F&& piece) {
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar ch = format[i];
+        FormatPiece p{FormatPiece::Other, QString(ch), i + 1};
+        if (ch == u'\'') {
+            const qsizetype close = format.indexOf(u'\'', i + 1);
+            p = close < 0 ? FormatPiece{FormatPiece::Quoted, format.mid(i), format.size(), false}
+                          : FormatPiece{FormatPiece::Quoted, format.mid(i, close - i + 1), close + 1};
+        } else if (ch.unicode() < 0x80 && ch.isLetter()) {
+            qsizetype n = 1;
+            while (i + n < format.size() && format[i + n] == ch) ++n;
+            // Qt reads "AP", "ap", "Ap" and "aP" as one field.
+            if ((ch == u'a' || ch == u'A') && i + 1 < format.size() && (format[i + 1] == u'p' || format[i + 1] == u'P'))
+                n = 2;
+            p = {FormatPiece::Field, format.mid(i, n), i + n};
+        }
+        if (!piece(p)) return;
+        i = p.end;
+    }
+}
+
 // A time format taken apart once, so that a clock's tick writes its numbers straight in the
 // locale's digits; the day period is asked of the locale. Empty when the format holds anything
 // else, and the locale then formats the whole time.
@@ -31,34 +64,25 @@ public:
             const char32_t c = char32_t(z[0] + d);
             digits_[d] = QString::fromUcs4(&c, 1);
         }
-        bool period = false;
+        bool period = false, whole = true;
         std::vector<Part> parts;
-        for (qsizetype i = 0; i < format.size();) {
-            const QChar ch = format[i];
-            if (ch == u'\'') {
-                // Quoted text, '' standing for a quote.
-                const qsizetype end = format.indexOf(u'\'', i + 1);
-                // A quote doubled inside quoted text is left to the locale.
-                if (end < 0 || (end + 1 < format.size() && format[end + 1] == u'\'')) return;
-                literal(parts, end == i + 1 ? QStringLiteral("'") : format.mid(i + 1, end - i - 1));
-                i = end + 1;
-                continue;
+        forEachPiece(format, [&](const FormatPiece& p) {
+            switch (p.kind) {
+                case FormatPiece::Quoted:
+                    // '' stands for a quote; a quote doubled inside quoted text is left to the locale.
+                    if (!p.closed || (p.end < format.size() && format[p.end] == u'\'')) return whole = false;
+                    literal(parts, p.text.size() == 2 ? QStringLiteral("'") : p.text.mid(1, p.text.size() - 2));
+                    return true;
+                case FormatPiece::Other: literal(parts, p.text); return true;
+                case FormatPiece::Field: break;
             }
-            if (ch.unicode() >= 0x80 || !ch.isLetter()) {
-                literal(parts, QString(ch));
-                ++i;
-                continue;
+            const QChar ch = p.text[0];
+            const qsizetype n = p.text.size();
+            if ((ch == u'a' || ch == u'A') && n == 2 && p.text[1] != ch) {
+                parts.push_back({Part::Period, 0, p.text});
+                return period = true;
             }
-            qsizetype n = 1;
-            while (i + n < format.size() && format[i + n] == ch) ++n;
-            if ((ch == u'a' || ch == u'A') && n == 1 && i + 1 < format.size() &&
-                (format[i + 1] == u'p' || format[i + 1] == u'P')) {
-                parts.push_back({Part::Period, 0, format.mid(i, 2)});
-                period = true;
-                i += 2;
-                continue;
-            }
-            if (n > 2) return;
+            if (n > 2) return whole = false;
             switch (ch.unicode()) {
                 case 'h': parts.push_back({Part::Hour, int(n), {}}); break;
                 case 'H': parts.push_back({Part::Hour24, int(n), {}}); break;
@@ -66,14 +90,15 @@ public:
                 case 's': parts.push_back({Part::Second, int(n), {}}); break;
                 case 'a':
                 case 'A':
-                    if (n != 1) return;
-                    parts.push_back({Part::Period, 0, QString(ch)});
+                    if (n != 1) return whole = false;
+                    parts.push_back({Part::Period, 0, p.text});
                     period = true;
                     break;
-                default: return;
+                default: return whole = false;
             }
-            i += n;
-        }
+            return true;
+        });
+        if (!whole) return;
         twelveHour_ = period;
         parts_ = std::move(parts);
     }
@@ -133,7 +158,7 @@ Formats& formats() {
     return f;
 }
 
-// What stands for the zone while a time format is cut down.
+// What stands for the zone while a time format is cut down, until its surroundings are cut.
 constexpr QChar kZone(0xE000);
 
 // White space as a regular expression's \\s takes it, with no Unicode properties.
@@ -165,42 +190,25 @@ QString removeEach(const QString& t, Match match) {
 // day has no use for. Unquoted ASCII letters are Qt's fields; CLDR's flexible day period 'B',
 // which Qt does not know and would print as a letter, becomes the locale's AM/PM text.
 QString timeOfDayFormat(const QString& format) {
-    constexpr QChar zone(0xE000);  // stands for the zone until its surroundings are cut
     QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar ch = format[i];
-        if (ch == u'\'') {
-            quoted = !quoted;
-            out += ch;
-            continue;
+    forEachPiece(format, [&](const FormatPiece& p) {
+        if (p.kind != FormatPiece::Field) {
+            out += p.text;
+            return true;
         }
-        const bool field = !quoted && ch.unicode() < 0x80 && ch.isLetter();
-        if (!field) {
-            out += ch;
-            continue;
-        }
-        qsizetype n = 1;
-        while (i + n < format.size() && format[i + n] == ch) ++n;
-        QString run = format.mid(i, n);
-        // Qt reads "AP", "ap", "Ap" and "aP" as one field.
-        if ((ch == u'a' || ch == u'A') && i + 1 < format.size() && (format[i + 1] == u'p' || format[i + 1] == u'P')) {
-            run = format.mid(i, 2);
-            n = 2;
-        }
-        i += n - 1;
-        switch (ch.unicode()) {
+        switch (p.text[0].unicode()) {
             case 'h':
             case 'H':
             case 'm':
             case 's':
             case 'a':
-            case 'A': out += run; break;
+            case 'A': out += p.text; break;
             case 'B':
             case 'b': out += QStringLiteral("Ap"); break;
-            default: out += zone;  // the zone, or a field that is not part of a time of day
+            default: out += kZone;  // the zone, or a field that is not part of a time of day
         }
-    }
+        return true;
+    });
     // The zone goes in brackets, then with a comma and spaces before it, then with the spaces after.
     out = removeEach(out, [](const QString& t, qsizetype i) {
         qsizetype k = skipSpaces(t, i);

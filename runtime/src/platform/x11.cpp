@@ -1,0 +1,151 @@
+// X11: the application's connection, window properties Qt has no API for, the destroy watch,
+// whether the server is Xwayland, the bell and the flush.
+#include "platform.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace forms::detail {
+namespace {
+
+// ---- The window destroyed by another client ----------------------------------------------------
+
+class DestroyWatch final : public QAbstractNativeEventFilter {
+public:
+    DestroyWatch(QWidget* window, std::function<void(const std::string& why)> lost)
+        : window_(window), lost_(std::move(lost)) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !window_) return false;
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+        const auto* d = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev);
+        // Qt forgets a window it destroys itself before the server reports it gone.
+        if (d->window != xcb_window_t(window_->internalWinId())) return false;
+        lost_("the window was destroyed by another program");
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    std::function<void(const std::string&)> lost_;
+};
+
+// The application's one X connection, asked for once it exists (a bell rings every tick).
+xcb_connection_t* xcbConnection() {
+    static const QGuiApplication* askedOf = nullptr;
+    static xcb_connection_t* connection = nullptr;
+    if (qGuiApp != askedOf) {
+        askedOf = qGuiApp;
+        connection = nullptr;
+        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb"))
+            if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+                connection = x11->connection();
+    }
+    return connection;
+}
+
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* c, const char* name) {
+    return xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+}
+
+xcb_atom_t atom(xcb_connection_t* c, xcb_intern_atom_cookie_t cookie) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+// ---- Xwayland ----------------------------------------------------------------------------------
+// Xwayland says what it is by an extension of its own; one that predates the extension (Debian
+// 12's 22.1) only by the names of its outputs, which Qt has read already.
+
+struct XwaylandQuestion {
+    xcb_connection_t* connection = nullptr;
+    xcb_query_extension_cookie_t cookie{};
+    bool answered = false;
+    bool xwayland = false;
+};
+XwaylandQuestion g_xwayland;
+
+void askWhetherXwayland(xcb_connection_t* c) {
+    if (g_xwayland.connection == c) return;
+    static constexpr char name[] = "XWAYLAND";
+    g_xwayland = {c, xcb_query_extension(c, sizeof name - 1, name)};
+}
+
+}  // namespace
+
+bool xwaylandOutputNames(const QStringList& names) {
+    static const QRegularExpression xwaylandOutput(QStringLiteral("^XWAYLAND[0-9]+$"));
+    return !names.isEmpty() &&
+           std::all_of(names.begin(), names.end(), [](const QString& n) { return xwaylandOutput.match(n).hasMatch(); });
+}
+
+bool x11ServerIsXwayland() {
+    xcb_connection_t* c = xcbConnection();
+    if (!c) return false;
+    askWhetherXwayland(c);  // asked already, unless a beep comes before the window
+    if (!g_xwayland.answered) {
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(c, g_xwayland.cookie, nullptr);
+        QStringList outputs;
+        for (const QScreen* s : QGuiApplication::screens()) outputs << s->name();
+        g_xwayland.xwayland = (reply && reply->present) || xwaylandOutputNames(outputs);
+        g_xwayland.answered = true;
+        std::free(reply);
+    }
+    return g_xwayland.xwayland;
+}
+
+void prepareNativeWindow(QWidget* window, const FormProps& props, std::function<void(const std::string&)> lost) {
+    xcb_connection_t* c = xcbConnection();
+    if (!c) return;  // Wayland has no protocol for it
+    static DestroyWatch* watch = nullptr;
+    if (!watch) {
+        watch = new DestroyWatch(window, std::move(lost));
+        qApp->installNativeEventFilter(watch);
+    }
+    // Answered by the first beep: the question goes out with the window's first requests, in the
+    // same write as the atoms below or Qt's own, and costs start-up no round trip.
+    askWhetherXwayland(c);
+    if (props.showInTaskbar) return;
+    // Both asked for before the window is made, the answers awaited only after it: they travel
+    // while Qt creates the window instead of in two round trips of their own. Buys start-up
+    // (exec to first painted frame in `./dev bench`).
+    const auto stateCookie = askAtom(c, "_NET_WM_STATE"), skipCookie = askAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_flush(c);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // Qt keeps the states it finds on the unmapped window and adds its own.
+    const xcb_atom_t state = atom(c, stateCookie);
+    const xcb_atom_t skip[] = {atom(c, skipCookie)};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, skip);
+    xcb_flush(c);
+}
+
+bool queueX11Bell() {
+    xcb_connection_t* c = xcbConnection();
+    if (!c) return false;
+    xcb_bell(c, 0);  // the base volume, as the toolkit's own beep
+    return true;
+}
+
+void flushWindowSystem() {
+    if (xcb_connection_t* c = xcbConnection()) xcb_flush(c);
+}
+
+}  // namespace forms::detail

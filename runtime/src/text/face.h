@@ -1,0 +1,51 @@
+// One installed face of a font at its size: its em line, synthetic bold, drawing and ink.
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QPainterPath>
+#include <QPoint>
+#include <QPointF>
+#include <QRawFont>
+#include <QRect>
+
+#include <memory>
+#include <unordered_map>
+
+class QPainter;
+
+namespace forms::detail {
+
+class Shaper;
+
+/// One installed face of a font at its size: how it is drawn, and its shaper.
+class TextFace {
+public:
+    TextFace(const QFont& font, const QRawFont& raw);
+
+    const QRawFont& raw() const { return raw_; }
+    const Shaper& shaper() const { return *shaper_; }
+
+    /// How far the baseline lies below the top of a one-em line, as a fraction of the em.
+    /// The typographic ascender and descender of the OS/2 table span the em of CJK faces
+    /// (0.88 + 0.12 in Noto CJK), where the hhea line is far taller.
+    double emAscent() const;
+
+    /// Draws glyphs with their pens at the given points, in the painter's pen colour.
+    void draw(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const;
+
+    /// Where a glyph leaves ink, relative to its pen on the baseline.
+    QRect inkOf(quint32 index, QPoint offset, int em) const;
+
+private:
+    const QPainterPath& pathFor(quint32 index) const;
+
+    QRawFont raw_;
+    std::shared_ptr<Shaper> shaper_;
+    QFont plain_;                // the same face unemboldened, when it is emboldened here
+    mutable QRawFont outlines_;  // plain_'s, once outlines are drawn
+    double emboldenBy_ = 0;
+    mutable std::unordered_map<quint32, QPainterPath> paths_;  // of outlines_, by glyph
+};
+
+}  // namespace forms::detail

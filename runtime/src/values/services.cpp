@@ -1,0 +1,11 @@
+// The registry of active services, which tests fill with their own.
+#include "services_impl.h"
+
+namespace forms::detail {
+
+Services& services() {
+    static Services s{&systemClock(), nullptr};
+    return s;
+}
+
+}  // namespace forms::detail
