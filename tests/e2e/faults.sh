@@ -350,10 +350,11 @@ sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp
   /etc/fonts/fonts.conf >"$tmp/all.conf"
 FONTCONFIG_FILE="$tmp/all.conf" fc-cache
 # The bare Qt window runs from 8 descriptors (7 with plugins it cannot load) and from about
-# 120000 kB of address space. Under the sanitizers, their runtime opens files of its own as it
+# 120000 kB of address space, though not every time below about 200000 kB (Qt itself then fails
+# now and then: a thread or the X connection gets no memory), so the row stands well above that. Under the sanitizers, their runtime opens files of its own as it
 # checks (/proc/self/maps), and their shadow memory cannot live under an address-space limit.
 if [ -z "${ASAN_OPTIONS:-}" ]; then
-  limit_rows=("8 descriptors|ulimit -n 8" "130000 kB of address space|ulimit -v 130000")
+  limit_rows=("8 descriptors|ulimit -n 8" "250000 kB of address space|ulimit -v 250000")
 else
   limit_rows=("12 descriptors|ulimit -n 12")
 fi
