@@ -47,6 +47,8 @@ click_at 89 330  # 显示日期
 click_at 169 330  # 显示星期
 check "the date appears" wait_until ink_at 24 74 230 24
 check "the weekday appears" wait_until ink_at 120 226 70 28
+# The time line is empty for the first second: its first tick fills it.
+check "the time line appears" wait_until ink_at 40 264 240 28
 readable "the title 电子台历" 100 39 110 22
 readable "the date line" 24 74 260 24
 readable "the day" 128 112 100 100
