@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QStringList>
 #include <QTranslator>
 
@@ -13,19 +12,6 @@
 namespace forms::detail {
 
 namespace {
-
-// Qt ships Chinese as zh_CN and zh_TW only: other Chinese locales take the one of their script
-// (zh_HK and zh_MO write traditional characters, zh_SG simplified).
-QStringList candidates(const QLocale& locale) {
-    QStringList names = locale.uiLanguages();
-    for (const QString& name : locale.uiLanguages()) {
-        const QLocale ui(name);
-        if (ui.language() != QLocale::Chinese) continue;
-        names.append(ui.script() == QLocale::TraditionalChineseScript ? QStringLiteral("zh_TW")
-                                                                      : QStringLiteral("zh_CN"));
-    }
-    return names;
-}
 
 QString variable(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
@@ -41,12 +27,22 @@ QStringList messageLocales() {
     return names;
 }
 
-// One simplified and one traditional translation: each Chinese locale takes the one of its script.
-QString translationFor(const QString& locale) {
-    if (locale.section(u'_', 0, 0) != u"zh") return {};
-    const QString region = locale.section(u'_', 1);
-    const bool traditional = region == u"TW" || region == u"HK" || region == u"MO" || region.startsWith(u"Hant");
-    return traditional ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN");
+// The translations to try, in the order gettext tries locales, up to English (the source
+// language). Qt's catalogues and ours keep Chinese as zh_CN and zh_TW only: each Chinese locale
+// takes the one of its script (zh_HK and zh_MO write traditional characters, zh_SG simplified).
+QStringList translationNames() {
+    QStringList names;
+    for (const QString& locale : messageLocales()) {
+        if (locale.startsWith(u"en")) break;
+        if (locale.section(u'_', 0, 0) != u"zh") {
+            names << locale;
+            continue;
+        }
+        const QString region = locale.section(u'_', 1);
+        const bool traditional = region == u"TW" || region == u"HK" || region == u"MO" || region.startsWith(u"Hant");
+        names << (traditional ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN"));
+    }
+    return names;
 }
 
 }  // namespace
@@ -56,9 +52,8 @@ void installQtTranslations() {
     if (installed) return;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(QCoreApplication::instance());
-    for (const QString& name : candidates(QLocale::system())) {
-        if (name.startsWith(QLatin1String("en"))) break;  // the source language: nothing to load
-        if (translator->load(QStringLiteral("qtbase_") + QString(name).replace('-', '_'), folder)) {
+    for (const QString& name : translationNames()) {
+        if (translator->load(QStringLiteral("qtbase_") + name, folder)) {
             QCoreApplication::installTranslator(translator);
             installed = translator;
             return;
@@ -73,11 +68,9 @@ void chooseMessageLanguage() {
     chosen = true;
     // A terminal that cannot show Chinese gets the English line rather than <U+XXXX> codes.
     if (inCharset("中文", environmentCodeset()).find("<U+") != std::string::npos) return;
-    for (const QString& locale : messageLocales()) {
-        if (locale.startsWith(u"en")) return;  // the source language
-        const QString name = translationFor(locale);
-        if (name.isEmpty()) continue;
-        auto* translator = new QTranslator;  // for the life of the process
+    for (const QString& name : translationNames()) {
+        if (!name.startsWith(u"zh_")) continue;  // the messages are English and Chinese
+        auto* translator = new QTranslator;      // for the life of the process
         if (translator->load(QStringLiteral(":/i18n/forms_") + name)) {
             setMessageTranslator(translator);
             return;

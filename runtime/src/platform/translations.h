@@ -4,7 +4,8 @@
 
 namespace forms::detail {
 
-/// Installs Qt's translation for the system locale's languages, once, before any widget exists.
+/// Installs Qt's translation for the user's language (chosen as for the messages below, with no
+/// regard to the terminal), once, before any widget exists.
 /// Without Qt's translations installed (Debian: qt6-translations-l10n) the words stay English.
 void installQtTranslations();
 
