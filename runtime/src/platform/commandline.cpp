@@ -18,7 +18,8 @@ bool given(int argc, char** argv, std::initializer_list<const char*> options) {
     return false;
 }
 
-// A write that fails (stdout closed, a full disk) is an error, as for any GNU program.
+// A write that fails (a full disk, a pipe closed at the other end) is an error, as for any GNU
+// program.
 int written(const char* program) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     writeLine(program, message("commandline", "cannot write to standard output"));
