@@ -117,6 +117,29 @@ inline void verifyFramesMatchWholeRepaint(forms::testing::Harness& h, const char
     }
 }
 
+/// Wholly covered, the window paints nothing while its ticks go on (and beep, where they do);
+/// uncovered, it shows what painting the whole window afresh gives, the time moved on included.
+inline void verifyCoveredPaintsNothingUntilUncovered(forms::testing::Harness& h, const char* timer, int beepsPerTick) {
+    settle();
+    h.session().setObscured(true);
+    PaintLog log(h.window());
+    const int beeps = h.beeps.count;
+    for (int i = 0; i < 3; ++i) {
+        h.tickSecond(timer);
+        settle();
+    }
+    const QString first = log.painted.empty() ? QString() : log.painted.begin()->first;
+    QVERIFY2(log.painted.empty(), qPrintable(first + " was painted while covered"));
+    QCOMPARE(h.beeps.count, beeps + 3 * beepsPerTick);
+    QVERIFY2(shown(h.window()) != repaintedWhole(h.window()), "what was shown is three seconds old");
+    h.session().setObscured(false);
+    settle();
+    QVERIFY2(log.painted.count(h.window()->objectName()), "the form is repainted once uncovered");
+    QCOMPARE(shown(h.window()), repaintedWhole(h.window()));
+    // And the ticks after it repaint as before.
+    verifyFramesMatchWholeRepaint(h, timer, 2);
+}
+
 /// What one tick repaints: each widget's repainted region, by widget name.
 inline std::map<QString, QRegion> repaintedByTick(forms::testing::Harness& h, const char* timer) {
     settle();

@@ -22,6 +22,11 @@ private slots:
         label_checks::verifyFramesMatchWholeRepaint(h, "Timer1", 5);
     }
 
+    void coveredPaintsNothingUntilUncovered() {
+        Harness h(mouthclock::program, {{2029, 8, 5}, {9, 59, 58}});
+        label_checks::verifyCoveredPaintsNothingUntilUncovered(h, "Timer1", 1);
+    }
+
     // One digit changes: only its glyph is repainted, not the line nor the weekday beneath.
     void aTickRepaintsOnlyTheChangedDigit() {
         Harness h(mouthclock::program, {{2029, 8, 5}, {9, 0, 0}});

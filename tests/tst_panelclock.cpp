@@ -58,6 +58,11 @@ private slots:
         label_checks::verifyFramesMatchWholeRepaint(h, "Timer1", 5);
     }
 
+    void coveredPaintsNothingUntilUncovered() {
+        Harness h(panelclock::program, {{2029, 8, 5}, {9, 59, 58}});
+        label_checks::verifyCoveredPaintsNothingUntilUncovered(h, "Timer1", 0);
+    }
+
     void startsWithOnlyTheTime() {
         Harness h(panelclock::program, {{2005, 8, 11}, {9, 5, 6}});
         QImage img = h.window()->grab().toImage();

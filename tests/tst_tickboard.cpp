@@ -31,6 +31,11 @@ private slots:
         label_checks::verifyFramesMatchWholeRepaint(h, "tmrtime", 5);
     }
 
+    void coveredPaintsNothingUntilUncovered() {
+        Harness h(tickboard::program, {{2029, 8, 5}, {9, 59, 58}});
+        label_checks::verifyCoveredPaintsNothingUntilUncovered(h, "tmrtime", 1);
+    }
+
     // Though only changed glyphs are repainted, the label's text, as read aloud, is the new time.
     void accessibleTextFollowsEveryTick() {
         Harness h(tickboard::program, {{2029, 8, 5}, {9, 59, 58}});

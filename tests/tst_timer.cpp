@@ -47,6 +47,11 @@ private slots:
         label_checks::verifyFramesMatchWholeRepaint(h, "tmrTime", 5);
     }
 
+    void coveredPaintsNothingUntilUncovered() {
+        Harness h(timer::program, {{2029, 8, 5}, {9, 59, 58}});
+        label_checks::verifyCoveredPaintsNothingUntilUncovered(h, "tmrTime", 1);
+    }
+
     // The two fixed captions, whole inside their labels.
     void everyCaptionInkInsideItsLabel() {
         Harness h(timer::program);

@@ -191,9 +191,13 @@ void Session::start() {
     if (form_->load) deliver(form_->load);
     if (ended_) return;
     if (!options_.testMode)
-        prepareNativeWindow(form_.get(), program_.layout.form, [](const std::string& why) {
-            if (Session* s = Session::current()) s->lose(why);
-        });
+        prepareNativeWindow(form_.get(), program_.layout.form,
+                            {[](const std::string& why) {
+                                 if (Session* s = Session::current()) s->lose(why);
+                             },
+                             [](bool obscured) {
+                                 if (Session* s = Session::current()) s->setObscured(obscured);
+                             }});
     form_->show();
     // A window manager may not hand the keyboard to a new window by itself (openbox passes over
     // skip-taskbar windows); a program just started asks for it.
@@ -250,6 +254,15 @@ void Session::repaint(QWidget* w, const QRect& r) {
             return;
         }
     pending_.push_back({w, r});
+}
+
+void Session::setObscured(bool obscured) {
+    if (obscured == obscured_ || ended_) return;
+    obscured_ = obscured;
+    // Under other windows nothing painted could be seen: every repaint is dropped until the
+    // window can be seen again, and then the whole of it is painted once as it stands. Buys CPU
+    // while covered (the covered phase of `./dev bench`).
+    form_->setUpdatesEnabled(!obscured);
 }
 
 void Session::end(int status) {

@@ -68,6 +68,10 @@ public:
     /// nothing more asked of the window.
     void lose(const std::string& message);
 
+    /// The window is wholly covered by others (true) or can be seen again (false).
+    void setObscured(bool obscured);
+    bool obscured() const { return obscured_; }
+
     /// How the text room reports: through the platform's stderr writer and resource check.
     static const FontHooks& fontHooks();
 
@@ -97,6 +101,7 @@ private:
     };
     std::vector<Pending> pending_;  // what the running handler changed
     bool ended_ = false;
+    bool obscured_ = false;
     int exitCode_ = 0;
     std::string error_;
 };

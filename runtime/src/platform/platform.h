@@ -46,9 +46,15 @@ void prepareEnvironment();
 /// any time) becomes one line on stderr naming the cause, and status 1.
 void holdStartupMessages(const char* program, bool hold);
 
+/// What the window system tells of the form's window.
+struct WindowHooks {
+    std::function<void(const std::string& why)> lost;  ///< another client destroyed it
+    std::function<void(bool)> obscured;                ///< it became fully covered (true) or not
+};
+
 /// On X11 only: sets what Qt has no API for before the window is first mapped (skip-taskbar),
-/// and calls lost, with the reason, when another client destroys the window.
-void prepareNativeWindow(QWidget* window, const FormProps& props, std::function<void(const std::string& why)> lost);
+/// and watches the window for the hooks.
+void prepareNativeWindow(QWidget* window, const FormProps& props, WindowHooks hooks);
 
 /// On X11: rings the server's bell without sending it yet (the next flush carries it); false
 /// on other window systems.

@@ -1,5 +1,5 @@
-// X11: the application's connection, window properties Qt has no API for, the destroy watch,
-// whether the server is Xwayland, the bell and the flush.
+// X11: the application's connection, window properties Qt has no API for, the watch on the window
+// (destroyed, covered), whether the server is Xwayland, the bell and the flush.
 #include "platform.h"
 
 #include <QAbstractNativeEventFilter>
@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply: a reply taken only once it has come
 
 #include <algorithm>
 #include <cstdint>
@@ -23,27 +24,68 @@
 namespace forms::detail {
 namespace {
 
-// ---- The window destroyed by another client ----------------------------------------------------
+// ---- What happens to the window: destroyed by another client, covered, uncovered ----------------
 
-class DestroyWatch final : public QAbstractNativeEventFilter {
+class WindowWatch final : public QAbstractNativeEventFilter {
 public:
-    DestroyWatch(QWidget* window, std::function<void(const std::string& why)> lost)
-        : window_(window), lost_(std::move(lost)) {}
+    WindowWatch(QWidget* window, WindowHooks hooks) : window_(window), hooks_(std::move(hooks)) {}
+
+    /// Visibility events are this client's to select, added to what Qt selected: its mask is
+    /// asked for now and the answer taken, without waiting, from whichever event comes after it.
+    void askEventMask(xcb_connection_t* c, xcb_window_t id) {
+        connection_ = c;
+        id_ = id;
+        maskCookie_ = xcb_get_window_attributes(c, id);
+        maskAsked_ = true;
+    }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t" || !window_) return false;
+        if (maskAsked_) selectVisibility();
         const auto* ev = static_cast<const xcb_generic_event_t*>(message);
-        if ((ev->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
-        const auto* d = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev);
-        // Qt forgets a window it destroys itself before the server reports it gone.
-        if (d->window != xcb_window_t(window_->internalWinId())) return false;
-        lost_("the window was destroyed by another program");
-        return true;
+        const auto id = xcb_window_t(window_->internalWinId());
+        switch (ev->response_type & 0x7f) {
+            case XCB_DESTROY_NOTIFY: {
+                const auto* d = reinterpret_cast<const xcb_destroy_notify_event_t*>(ev);
+                // Qt forgets a window it destroys itself before the server reports it gone.
+                if (d->window != id) return false;
+                hooks_.lost("the window was destroyed by another program");
+                return true;
+            }
+            case XCB_VISIBILITY_NOTIFY: {
+                const auto* v = reinterpret_cast<const xcb_visibility_notify_event_t*>(ev);
+                // Under a compositing manager every window counts as unobscured: it goes on painting.
+                if (v->window == id && hooks_.obscured) hooks_.obscured(v->state == XCB_VISIBILITY_FULLY_OBSCURED);
+                return false;
+            }
+            default: return false;
+        }
     }
 
 private:
+    void selectVisibility() {
+        xcb_get_window_attributes_reply_t* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(connection_, maskCookie_.sequence, reinterpret_cast<void**>(&reply), &error))
+            return;  // not answered yet
+        maskAsked_ = false;
+        if (reply) {
+            // A window manager maps the window only after round trips of its own, so this is mostly
+            // in place before the first state is reported; where not, the window counts as visible
+            // until its next change.
+            const std::uint32_t mask = reply->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+            xcb_change_window_attributes(connection_, id_, XCB_CW_EVENT_MASK, &mask);
+        }
+        std::free(reply);
+        std::free(error);
+    }
+
     QPointer<QWidget> window_;
-    std::function<void(const std::string&)> lost_;
+    WindowHooks hooks_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t id_ = 0;
+    xcb_get_window_attributes_cookie_t maskCookie_{};
+    bool maskAsked_ = false;
 };
 
 // The application's one X connection, asked for once it exists (a bell rings every tick).
@@ -112,28 +154,32 @@ bool x11ServerIsXwayland() {
     return g_xwayland.xwayland;
 }
 
-void prepareNativeWindow(QWidget* window, const FormProps& props, std::function<void(const std::string&)> lost) {
+void prepareNativeWindow(QWidget* window, const FormProps& props, WindowHooks hooks) {
     xcb_connection_t* c = xcbConnection();
     if (!c) return;  // Wayland has no protocol for it
-    static DestroyWatch* watch = nullptr;
-    if (!watch) {
-        watch = new DestroyWatch(window, std::move(lost));
-        qApp->installNativeEventFilter(watch);
-    }
+    static WindowWatch* watch = nullptr;
+    if (watch) return;  // one form a process
+    watch = new WindowWatch(window, std::move(hooks));
+    qApp->installNativeEventFilter(watch);
     // Answered by the first beep: the question goes out with the window's first requests, in the
     // same write as the atoms below or Qt's own, and costs start-up no round trip.
     askWhetherXwayland(c);
-    if (props.showInTaskbar) return;
-    // Both asked for before the window is made, the answers awaited only after it: they travel
-    // while Qt creates the window instead of in two round trips of their own. Buys start-up
-    // (exec to first painted frame in `./dev bench`).
-    const auto stateCookie = askAtom(c, "_NET_WM_STATE"), skipCookie = askAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
-    xcb_flush(c);
+    xcb_intern_atom_cookie_t stateCookie{}, skipCookie{};
+    if (!props.showInTaskbar) {
+        // Both asked for before the window is made, the answers awaited only after it: they travel
+        // while Qt creates the window instead of in two round trips of their own. Buys start-up
+        // (exec to first painted frame in `./dev bench`).
+        stateCookie = askAtom(c, "_NET_WM_STATE"), skipCookie = askAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+        xcb_flush(c);
+    }
     const auto id = static_cast<xcb_window_t>(window->winId());
-    // Qt keeps the states it finds on the unmapped window and adds its own.
-    const xcb_atom_t state = atom(c, stateCookie);
-    const xcb_atom_t skip[] = {atom(c, skipCookie)};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, skip);
+    watch->askEventMask(c, id);
+    if (!props.showInTaskbar) {
+        // Qt keeps the states it finds on the unmapped window and adds its own.
+        const xcb_atom_t state = atom(c, stateCookie);
+        const xcb_atom_t skip[] = {atom(c, skipCookie)};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, skip);
+    }
     xcb_flush(c);
 }
 
