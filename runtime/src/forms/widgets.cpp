@@ -417,10 +417,14 @@ bool leftToRightOnly(const QString& s) {
     return true;
 }
 
+}  // namespace
+
 // One line of text laid out as a left-to-right line edit lays out its own.
 class EditLine {
 public:
-    EditLine(const QString& text, const QFont& font) : layout_(text, font) {
+    EditLine(const QString& text, const QFont& font) : text_(text), layout_(text, font) {
+        const QFontMetrics fm(font);
+        boxHeight_ = std::max(fm.boundingRect(text).height(), fm.height());
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -429,6 +433,9 @@ public:
         line_ = layout_.createLine();
         layout_.endLayout();
     }
+    const QString& text() const { return text_; }
+    // The height QLineEdit centres the line on: its text's bounding box, a line at least.
+    int boxHeight() const { return boxHeight_; }
     int x(int pos) const { return qRound(line_.cursorToX(pos)); }
     qreal width() const { return line_.naturalTextWidth(); }
     bool isCursorStop(int pos) const { return layout_.isValidCursorPosition(pos); }
@@ -446,11 +453,11 @@ public:
     }
 
 private:
+    QString text_;
     QTextLayout layout_;
     QTextLine line_;
+    int boxHeight_;
 };
-
-}  // namespace
 
 TextBoxWidget::TextBoxWidget(Host& host, const Control& c, QWidget* parent) : QLineEdit(parent), host_(host) {
     setObjectName(QString::fromUtf8(c.name));
@@ -497,21 +504,22 @@ QRect TextBoxWidget::lineArea() const {
 
 // Where the new text differs from the old on screen, or a null rectangle where only a whole
 // repaint is sure: text that scrolls, runs right to left, is aligned otherwise or moves down.
-QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, const QRect& caretRectBefore) const {
+QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, const QRect& caretRectBefore) {
     const QString oldText = displayed(beforeText), newText = displayed(displayText());
     const Qt::Alignment shown = QStyle::visualAlignment(layoutDirection(), alignment());
     if (layoutDirection() != Qt::LeftToRight || !(shown & Qt::AlignLeft) || !placeholderText().isEmpty() ||
         echoMode() != Normal || !leftToRightOnly(oldText) || !leftToRightOnly(newText))
         return {};
-    const QFontMetrics fm = fontMetrics();
-    // The line is centred on the height of its text's bounding box, which glyphs of another face may change.
-    if (std::max(fm.boundingRect(oldText).height(), fm.height()) !=
-        std::max(fm.boundingRect(newText).height(), fm.height()))
-        return {};
-    const EditLine before(oldText, font()), after(newText, font());
+    // The line laid out at the last change is the old one, unless the user edited it since.
+    std::unique_ptr<EditLine> kept = std::move(line_);
+    if (!kept || kept->text() != oldText) kept = std::make_unique<EditLine>(oldText, font());
+    line_ = std::make_unique<EditLine>(newText, font());
+    const EditLine &before = *kept, &after = *line_;
+    // The line is centred on its text's bounding box, which glyphs of another face may change.
+    if (before.boxHeight() != after.boxHeight()) return {};
     // The line edit scrolls text that does not fit, with a margin and the side bearings; an
     // em of slack leaves every case near the edge to a whole repaint.
-    const int room = lineArea().width() - fm.height();
+    const int room = lineArea().width() - fontMetrics().height();
     if (before.width() + 1 > room || after.width() + 1 > room) return {};
     // Qt's caret rectangle starts 5 px left of the caret. The same origin from both carets
     // shows that the text did not scroll and that these lines are laid out as the box's own.
@@ -554,6 +562,7 @@ bool TextBoxWidget::event(QEvent* e) {
             composing_ = !static_cast<QInputMethodEvent*>(e)->preeditString().isEmpty();
             inputSeen();
             break;
+        case QEvent::FontChange: line_.reset(); break;
         case QEvent::FocusOut:
             rest_.stop();
             if (std::exchange(resting_, false)) resumeBlinking();

@@ -120,6 +120,8 @@ private:
     QFont font_;  // as the layout sets it; the caption is drawn in fontForText(font_, caption)
 };
 
+class EditLine;
+
 /// A QLineEdit whose caret comes to rest, shown, after a while without input, and whose text
 /// set by a handler repaints only the characters that changed.
 class TextBoxWidget final : public QLineEdit, public Object {
@@ -136,15 +138,16 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
-    QRect changedRect(const QString& before, int caretBefore, const QRect& caretRectBefore) const;
+    QRect changedRect(const QString& before, int caretBefore, const QRect& caretRectBefore);
     QRect lineArea() const;
     void inputSeen();
 
     Host& host_;
     QBasicTimer rest_;  // runs while the caret blinks; when it falls due the caret may rest
     QElapsedTimer sinceInput_;
-    bool resting_ = false;    // this box stopped the caret's blinking
-    bool composing_ = false;  // an input method's preedit text is shown
+    std::unique_ptr<EditLine> line_;  // the text a handler set last, laid out, for the next change
+    bool resting_ = false;            // this box stopped the caret's blinking
+    bool composing_ = false;          // an input method's preedit text is shown
 };
 
 }  // namespace forms::detail
