@@ -4,13 +4,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QExposeEvent>
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRawFont>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleHints>
@@ -19,8 +17,10 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "images.h"
 #include "../text/fonts.h"
@@ -422,9 +422,8 @@ bool leftToRightOnly(const QString& s) {
 // One line of text laid out as a left-to-right line edit lays out its own.
 class EditLine {
 public:
-    EditLine(const QString& text, const QFont& font) : text_(text), layout_(text, font) {
-        const QFontMetrics fm(font);
-        boxHeight_ = std::max(fm.boundingRect(text).height(), fm.height());
+    EditLine(const QString& text, const QFont& font) : text_(text), layout_(text, font), fm_(font) {
+        boxHeight_ = std::max(fm_.boundingRect(text).height(), fm_.height());
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -432,31 +431,44 @@ public:
         layout_.beginLayout();
         line_ = layout_.createLine();
         layout_.endLayout();
+        xs_.assign(text.size() + 1, kUnknown);
     }
     const QString& text() const { return text_; }
     // The height QLineEdit centres the line on: its text's bounding box, a line at least.
     int boxHeight() const { return boxHeight_; }
-    int x(int pos) const { return qRound(line_.cursorToX(pos)); }
+    // Where the caret stands before a character; kept, since each line serves two changes.
+    int x(int pos) const {
+        int& x = xs_[std::size_t(pos)];
+        if (x == kUnknown) x = qRound(line_.cursorToX(pos));
+        return x;
+    }
     qreal width() const { return line_.naturalTextWidth(); }
     bool isCursorStop(int pos) const { return layout_.isValidCursorPosition(pos); }
-    // The cells of characters [from, to) and their ink, in the line's coordinates (top at 0).
-    QRect cover(int from, int to) const {
+    // The cells of characters [from, to) and the ink of their glyphs, in the line's coordinates
+    // (top at 0); none where a glyph cannot be measured on its own.
+    std::optional<QRect> cover(int from, int to) const {
         QRect r(QPoint(x(from), 0), QPoint(x(to) - 1, qCeil(line_.height()) - 1));
-        for (const QGlyphRun& run : layout_.glyphRuns(from, to - from)) {
-            const QRawFont font = run.rawFont();
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> at = run.positions();
-            for (qsizetype i = 0; i < glyphs.size(); ++i)
-                r |= font.boundingRect(glyphs[i]).translated(at[i]).toAlignedRect();
+        QRect ink = r;
+        const int baseline = qRound(line_.ascent());
+        for (int i = from; i < to; ++i) {
+            if (text_[i].isSurrogate()) return std::nullopt;
+            // A glyph's ink may reach past its cell by its side bearings, no further than the
+            // span's ends by more than its own overhang.
+            const QRect g = fm_.boundingRect(text_[i]);
+            ink |= QRect(r.left() + std::min(0, fm_.leftBearing(text_[i])), baseline + g.top(), 1, g.height());
+            ink |= QRect(r.right() - std::min(0, fm_.rightBearing(text_[i])), baseline + g.top(), 1, g.height());
         }
-        return r;
+        return ink;
     }
 
 private:
+    static constexpr int kUnknown = INT_MIN;
     QString text_;
     QTextLayout layout_;
     QTextLine line_;
+    QFontMetrics fm_;
     int boxHeight_;
+    mutable std::vector<int> xs_;
 };
 
 TextBoxWidget::TextBoxWidget(Host& host, const Control& c, QWidget* parent) : QLineEdit(parent), host_(host) {
@@ -542,8 +554,12 @@ QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, con
     int oldEnd = int(oldText.size() - end), newEnd = int(newText.size() - end);
     if (before.x(oldEnd) != after.x(newEnd)) oldEnd = int(oldText.size()), newEnd = int(newText.size());
     QRect r;
-    if (oldEnd > start) r |= before.cover(int(start), oldEnd);
-    if (newEnd > start) r |= after.cover(int(start), newEnd);
+    for (const auto& [line, stop] : {std::pair{&before, oldEnd}, std::pair{&after, newEnd}}) {
+        if (stop <= start) continue;
+        const std::optional<QRect> cells = line->cover(int(start), stop);
+        if (!cells) return {};
+        r |= *cells;
+    }
     r.translate(origin, caretRectAfter.y());
     // The caret where it was and where it is now, one cursor width and a pixel either side.
     const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
