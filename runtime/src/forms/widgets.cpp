@@ -404,7 +404,8 @@ QString displayed(QString s) {
 
 // Nothing in the text can run right to left, so a logical range of characters is one span on screen.
 bool leftToRightOnly(const QString& s) {
-    for (QChar c : s) switch (c.direction()) {
+    for (QChar c : s) {
+        switch (c.direction()) {
             case QChar::DirR:
             case QChar::DirAL:
             case QChar::DirAN:
@@ -414,6 +415,7 @@ bool leftToRightOnly(const QString& s) {
             case QChar::DirFSI: return false;
             default: break;
         }
+    }
     return true;
 }
 
