@@ -425,7 +425,6 @@ bool leftToRightOnly(const QString& s) {
 class EditLine {
 public:
     EditLine(const QString& text, const QFont& font) : text_(text), layout_(text, font), fm_(font) {
-        boxHeight_ = std::max(fm_.boundingRect(text).height(), fm_.height());
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -436,8 +435,20 @@ public:
         xs_.assign(text.size() + 1, kUnknown);
     }
     const QString& text() const { return text_; }
-    // The height QLineEdit centres the line on: its text's bounding box, a line at least.
-    int boxHeight() const { return boxHeight_; }
+    // QLineEdit centres the line on the height of its text's ink, a line at least. The ink of
+    // each character on its own, measured without shaping the text again, shows that it is
+    // a line: glyphs shorter than a line by more than the rounding of their edges.
+    bool inkWithinLine() const {
+        int top = 0, bottom = 0;
+        for (QChar c : text_) {
+            if (c.isSurrogate() || c.isMark()) return false;  // placed by shaping, not measured here
+            const QRect g = fm_.boundingRect(c);
+            if (g.isEmpty()) continue;
+            top = std::min(top, g.top());
+            bottom = std::max(bottom, g.bottom() + 1);
+        }
+        return bottom - top + 3 <= fm_.height();
+    }
     // Where the caret stands before a character; kept, since each line serves two changes.
     int x(int pos) const {
         int& x = xs_[std::size_t(pos)];
@@ -469,7 +480,6 @@ private:
     QTextLayout layout_;
     QTextLine line_;
     QFontMetrics fm_;
-    int boxHeight_;
     mutable std::vector<int> xs_;
 };
 
@@ -529,8 +539,8 @@ QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, con
     if (!kept || kept->text() != oldText) kept = std::make_unique<EditLine>(oldText, font());
     line_ = std::make_unique<EditLine>(newText, font());
     const EditLine &before = *kept, &after = *line_;
-    // The line is centred on its text's bounding box, which glyphs of another face may change.
-    if (before.boxHeight() != after.boxHeight()) return {};
+    // The line is centred on its text's ink, which glyphs of another face may make taller.
+    if (!before.inkWithinLine() || !after.inkWithinLine()) return {};
     // The line edit scrolls text that does not fit, with a margin and the side bearings; an
     // em of slack leaves every case near the edge to a whole repaint.
     const int room = lineArea().width() - fontMetrics().height();
