@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 
 #include "harness.h"
 #include "../runtime/src/forms/timer.h"
+#include "../runtime/src/forms/widgets.h"
 #include "../runtime/src/platform/platform.h"
 #include "../runtime/src/text/fonts.h"
 #include "../runtime/src/text/line.h"
@@ -520,6 +522,30 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), h.widget("Command1"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), h.widget("Text1"));
+    }
+
+    // A form that goes away while its caret rests, ended or not, leaves carets blinking at the
+    // platform's pace for whatever comes next.
+    void caretBlinksAfterARestingFormGoes_data() {
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("ended") << true;
+        QTest::newRow("closed by its owner") << false;
+    }
+    void caretBlinksAfterARestingFormGoes() {
+        QFETCH(bool, ended);
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        QVERIFY(flashTime > 0);
+        detail::TextBoxWidget::setBlinkTimeout(std::chrono::milliseconds(100));
+        {
+            const Binding b[] = {{"Timer1", Event::Timer, endThenCount}};
+            Harness h(Program{"t", kLayout, b});
+            QTRY_COMPARE(QApplication::focusWidget(), h.widget("Text1"));
+            QTRY_COMPARE(QGuiApplication::styleHints()->cursorFlashTime(), 0);  // at rest
+            if (ended) h.tick("Timer1");
+            QCOMPARE(h.ended(), ended);
+        }
+        detail::TextBoxWidget::setBlinkTimeout(std::chrono::seconds(10));
+        QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
     }
 
     void captionsAreNeverMarkup() {

@@ -1,12 +1,15 @@
 // timer's real form under the offscreen platform, with a settable clock; keys go through the
 // window, as the window system delivers them, to whatever holds the focus.
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 
 #include "clock_cases.h"
@@ -15,6 +18,7 @@
 #include "label_checks.h"
 #include "program.h"
 
+using forms::detail::TextBoxWidget;
 using forms::testing::Harness;
 
 namespace {
@@ -28,6 +32,46 @@ void key(const Harness& h, int k, Qt::KeyboardModifiers mods = {}) {
 void type(const Harness& h, const QString& text) {
     for (QChar c : text) QTest::keyClick(h.window()->windowHandle(), c.toLatin1());
 }
+
+// The timers a text box and its line control hold, by interval.
+QList<qint64> timersOf(QLineEdit* e) {
+    QList<qint64> intervals;
+    const QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    QList<QObject*> parts = e->findChildren<QObject*>();
+    parts << e;
+    for (QObject* o : parts)
+        for (const QAbstractEventDispatcher::TimerInfo& t : loop->registeredTimers(o)) intervals << t.interval;
+    return intervals;
+}
+
+// The caret's blink timer runs: it toggles the caret every half flash time.
+bool blinks(QLineEdit* e, int flashTime) { return timersOf(e).contains(flashTime / 2); }
+
+// The caret is drawn: a column near the caret is filled with the text colour nearly all the
+// line high, which no glyph is.
+bool caretShown(QLineEdit* e) {
+    const QImage img = e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect caret = e->inputMethodQuery(Qt::ImCursorRectangle).toRect() & img.rect();
+    const QColor text = e->palette().color(QPalette::Text);
+    for (int x = caret.left(); x <= caret.right(); ++x) {
+        int filled = 0;
+        for (int y = caret.top(); y <= caret.bottom(); ++y) filled += img.pixelColor(x, y) == text;
+        if (filled * 4 >= caret.height() * 3) return true;
+    }
+    return false;
+}
+
+// A shorter blink timeout for one test; the real one again after it.
+class ShortBlinkTimeout {
+public:
+    explicit ShortBlinkTimeout(std::chrono::milliseconds t) { TextBoxWidget::setBlinkTimeout(t); }
+    ~ShortBlinkTimeout() { TextBoxWidget::setBlinkTimeout(std::chrono::seconds(10)); }
+};
+
+// Sets a box's text from inside a handler, as TextBox::setText does.
+TextBoxWidget* g_box = nullptr;
+QString g_text;
+void setBoxText() { g_box->setBoxText(g_text); }
 
 // What a platform input method sends when the user picks a candidate.
 void commit(const QString& text) {
@@ -215,6 +259,146 @@ private slots:
         QCOMPARE(box(h, "txtTime")->text(), QString("00:00:01"));
         QCOMPARE(e->text(), kept);
         QCOMPARE(QApplication::focusWidget(), e);
+    }
+
+    // Focused and left alone, the caret blinks for 10 s, then stays shown and no timer is left.
+    void caretStopsBlinkingAfterTenSeconds() {
+        Harness h(timer::program);
+        QLineEdit* e = box(h, "txtTime");
+        QCOMPARE(QApplication::focusWidget(), e);
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        QVERIFY(flashTime >= 2);
+        QElapsedTimer since;
+        since.start();
+        QVERIFY(blinks(e, flashTime));
+        QTRY_VERIFY_WITH_TIMEOUT(timersOf(e).isEmpty(), 15000);
+        QVERIFY2(since.elapsed() >= 9500, qPrintable(QString::number(since.elapsed())));
+        QVERIFY(caretShown(e));
+        h.tickSecond("tmrTime");  // a new text keeps the caret shown, steady
+        QVERIFY(timersOf(e).isEmpty());
+        QVERIFY(caretShown(e));
+        key(h, Qt::Key_Left);
+        QVERIFY(blinks(e, flashTime));
+        QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
+    }
+
+    // After the caret has come to rest, the next key, click, input or focus change starts it
+    // blinking again, in the box that has the focus then, until it rests once more.
+    void caretBlinksAgainOnInput_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("focused");
+        // clang-format off
+        QTest::newRow("key") << "key" << "txtTime";
+        QTest::newRow("click") << "click" << "txtTime";
+        QTest::newRow("input method") << "commit" << "txtTime";
+        QTest::newRow("Tab to the other box") << "tab" << "txtDate";
+        QTest::newRow("window deactivated and activated") << "activation" << "txtTime";
+        // clang-format on
+    }
+    void caretBlinksAgainOnInput() {
+        QFETCH(QString, input);
+        QFETCH(QString, focused);
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        const ShortBlinkTimeout shorter(std::chrono::milliseconds(3 * flashTime));
+        Harness h(timer::program);
+        QLineEdit* e = box(h, "txtTime");
+        QTRY_VERIFY_WITH_TIMEOUT(timersOf(e).isEmpty(), 10000);
+        QVERIFY(caretShown(e));
+        if (input == "key")
+            type(h, "1");
+        else if (input == "click")
+            h.click("txtTime");
+        else if (input == "commit")
+            commit("时");
+        else if (input == "tab")
+            key(h, Qt::Key_Tab);
+        else {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(!h.window()->isActiveWindow());
+            QVERIFY(timersOf(e).isEmpty());
+            h.window()->activateWindow();
+            QTRY_VERIFY(h.window()->isActiveWindow());
+        }
+        QLineEdit* now = box(h, focused.toUtf8().constData());
+        QTRY_COMPARE(QApplication::focusWidget(), now);
+        QVERIFY(blinks(now, flashTime));
+        QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
+        QTRY_VERIFY_WITH_TIMEOUT(timersOf(now).isEmpty(), 10000);
+        QCOMPARE(caretShown(now), !now->hasSelectedText());  // Tab selects the whole text, which hides the caret
+        QVERIFY(timersOf(e).isEmpty());
+    }
+
+    // A new text repaints only what changed, and what the window shows is what painting it
+    // whole would: texts of the same and of another length, longer than the box, right to left,
+    // Chinese, with the caret moved or text selected first, with and without the focus.
+    void setTextMatchesAWholeRepaint_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("before");  // what is done to the box first
+        for (const bool focused : {true, false}) {
+            const QString f = focused ? "" : ", unfocused";
+            const QString home = focused ? "Home" : "";
+            const QString all = focused ? "select all" : "";
+            // clang-format off
+            QTest::addRow("same length%s", qPrintable(f)) << QStringList{"09:05:06", "09:05:07", "09:05:59", "09:06:00", "19:59:59"} << "";
+            QTest::addRow("another length%s", qPrintable(f)) << QStringList{"9:05:06", "10:05:06", "1", "", "下午 1:05:06"} << "";
+            QTest::addRow("longer than the box%s", qPrintable(f)) << QStringList{"09:05:06", "0123456789012345678901234567890123", "09:05:07", "0123456789012345678901234567890124", "星期一 二〇二九年八月五日 上午九时零五分"} << "";
+            QTest::addRow("right to left%s", qPrintable(f)) << QStringList{"09:05:06", "שלום 09:05:07", "09:05:08", "مرحبا 09:05:09", "09:05:10"} << "";
+            QTest::addRow("Chinese%s", qPrintable(f)) << QStringList{"09:05:06", "九时五分六秒", "九时五分七秒", "09:05:07", "九時"} << "";
+            QTest::addRow("caret moved first%s", qPrintable(f)) << QStringList{"09:05:07", "09:05:08"} << home;
+            QTest::addRow("text selected first%s", qPrintable(f)) << QStringList{"09:05:07", "09:05:08"} << all;
+            // clang-format on
+        }
+    }
+    void setTextMatchesAWholeRepaint() {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, before);
+        const bool focused = !QByteArray(QTest::currentDataTag()).endsWith("unfocused");
+        Harness h(timer::program, {{2029, 8, 5}, {9, 5, 6}});
+        g_box = dynamic_cast<TextBoxWidget*>(h.widget("txtTime"));
+        QVERIFY(g_box);
+        if (!focused) h.widget("cmdExit")->setFocus();
+        QCOMPARE(g_box->hasFocus(), focused);
+        if (before == "Home") key(h, Qt::Key_Home);
+        if (before == "select all") key(h, Qt::Key_A, Qt::ControlModifier);
+        label_checks::settle();
+        QCOMPARE(label_checks::shown(h.window()), label_checks::repaintedWhole(h.window()));
+        for (const QString& text : texts) {
+            g_text = text;
+            h.session().deliver(setBoxText);
+            label_checks::settle();
+            QCOMPARE(g_box->text(), text);
+            QCOMPARE(label_checks::shown(h.window()), label_checks::repaintedWhole(h.window()));
+        }
+    }
+
+    // A tick repaints the changed digit and the caret of the time box, and the form behind
+    // them, nothing else: under 1.5 kB of pixels at 32 bits, not the whole box.
+    void tickRepaintsOnlyTheChangedDigit_data() {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("focused") << true;
+        QTest::newRow("unfocused") << false;
+    }
+    void tickRepaintsOnlyTheChangedDigit() {
+        QFETCH(bool, focused);
+        Harness h(timer::program, {{2029, 8, 5}, {9, 5, 6}});
+        QLineEdit* e = box(h, "txtTime");
+        if (!focused) h.widget("cmdExit")->setFocus();
+        const auto painted = label_checks::repaintedByTick(h, "tmrTime");
+        QCOMPARE(e->text(), QString("09:05:07"));
+        QVERIFY(painted.count("txtTime"));
+        const QRegion inBox = painted.at("txtTime");
+        for (const auto& [name, region] : painted) {
+            QVERIFY2(name == "txtTime" || name == "Form1", qPrintable(name));
+            if (name == "Form1") QCOMPARE(region, inBox.translated(e->pos()));
+        }
+        const QRect r = inBox.boundingRect();
+        // Right of "09:05:", whose cells did not change.
+        const int unchanged = e->fontMetrics().horizontalAdvance("09:05:");
+        QVERIFY2(r.left() >= unchanged, qPrintable(QString("%1 < %2").arg(r.left()).arg(unchanged)));
+        QVERIFY(e->rect().contains(r));
+        QVERIFY2(r.width() * r.height() * 4 <= 1536, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
     }
 
     // A dark desktop palette, from the start or switched to at run time, and back to a light one.

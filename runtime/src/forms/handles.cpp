@@ -62,7 +62,7 @@ std::string CommandButton::caption() const { return as<detail::ButtonWidget>(obj
 void CommandButton::setCaption(std::string_view text) { as<detail::ButtonWidget>(object()).setCaption(q(text)); }
 
 std::string TextBox::text() const { return as<detail::TextBoxWidget>(object()).text().toStdString(); }
-void TextBox::setText(std::string_view text) { as<detail::TextBoxWidget>(object()).setText(q(text)); }
+void TextBox::setText(std::string_view text) { as<detail::TextBoxWidget>(object()).setBoxText(q(text)); }
 
 bool Timer::enabled() const { return as<detail::TimerObject>(object()).enabled(); }
 void Timer::setEnabled(bool on) { as<detail::TimerObject>(object()).setEnabled(on); }

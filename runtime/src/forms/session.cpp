@@ -103,7 +103,7 @@ void Session::build() {
                 break;
             }
             case Kind::TextBox: {
-                auto* t = new TextBoxWidget(c, form_.get());
+                auto* t = new TextBoxWidget(*this, c, form_.get());
                 w = t, o = t;
                 // A text box is named after the caption beside it, on its left.
                 const Control* best = nullptr;

@@ -1,6 +1,8 @@
 // The form's window and its controls, each bound to the handlers of its events.
 #pragma once
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -117,9 +120,34 @@ private:
     QFont font_;  // as the layout sets it; the caption is drawn in fontForText(font_, caption)
 };
 
+class EditLine;
+
+/// A QLineEdit whose caret comes to rest, shown, after a while without input, and whose text
+/// set by a handler repaints only the characters that changed.
 class TextBoxWidget final : public QLineEdit, public Object {
 public:
-    TextBoxWidget(const Control& c, QWidget* parent);
+    TextBoxWidget(Host& host, const Control& c, QWidget* parent);
+    ~TextBoxWidget() override;
+    /// Sets the text as a handler does: the caret goes to the end, the selection is dropped.
+    void setBoxText(const QString& text);
+    /// How long the caret blinks after the last key, click or focus change (tests shorten it).
+    static void setBlinkTimeout(std::chrono::milliseconds timeout);
+
+protected:
+    bool event(QEvent* e) override;
+    void timerEvent(QTimerEvent* e) override;
+
+private:
+    QRect changedRect(const QString& before, int caretBefore, const QRect& caretRectBefore);
+    QRect lineArea() const;
+    void inputSeen();
+
+    Host& host_;
+    QBasicTimer rest_;  // runs while the caret blinks; when it falls due the caret may rest
+    QElapsedTimer sinceInput_;
+    std::unique_ptr<EditLine> line_;  // the text a handler set last, laid out, for the next change
+    bool resting_ = false;            // this box stopped the caret's blinking
+    bool composing_ = false;          // an input method's preedit text is shown
 };
 
 }  // namespace forms::detail
