@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# burstpane on a 3840x2160 X server (Xvfb with openbox) against its bare-Qt twin, run in turn and
+# measured from outside: resize steps (program + X server CPU, bytes to the server, time), a burst
+# tick at the start size and near the screen's, and resident memory after a long run of bursts.
+# usage: bench/burstpane/onx.sh BUILD_DIR [--quick]
+#   full:    5 rounds of 20 resize steps each, 30 s of bursts at each size, 10 minutes of bursts
+#   --quick: 2 rounds, 6 s of bursts at each size, 30 s of bursts
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$(cd "${1:?usage: bench/burstpane/onx.sh BUILD_DIR [--quick]}" && pwd)"
+shift
+rounds=5 steps=20 tick_seconds=30 long_seconds=600
+for arg in "$@"; do
+  case "$arg" in
+    --quick) rounds=2 tick_seconds=6 long_seconds=30 ;;
+    *) echo "bench/burstpane/onx.sh: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
+big=3800x2100 small=3000x1700 start=518x406
+declare -A cmd=([bare]="$build/bench/burstpane/bare_burstpane" [burstpane]="$build/burstpane/burstpane")
+resizer="$build/bench/burstpane/bench_resizer"
+for f in "${cmd[@]}" "$resizer"; do
+  [ -x "$f" ] || { echo "bench/burstpane/onx.sh: $f is not built" >&2; exit 1; }
+done
+
+export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 TZ=Asia/Shanghai
+unset QT_QPA_PLATFORM QT_STYLE_OVERRIDE QT_SCALE_FACTOR WAYLAND_DISPLAY QT_XCB_NO_MITSHM
+x_screen=3840x2160x24
+. "$here/../../tools/xsession.sh"
+start_x
+export XDG_RUNTIME_DIR="$tmp/xdg"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A font cache of our own, as bench/run.sh does: a stale shared one costs seconds at a launch.
+sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp/fontconfig</cachedir>\n</fontconfig>|" \
+  /etc/fonts/fonts.conf >"$tmp/fonts.conf"
+export FONTCONFIG_FILE="$tmp/fonts.conf"
+out="$tmp/figures"
+
+stop() {
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+field() { sed -n "s/.*\<$1=\([0-9]*\).*/\1/p"; }
+median() { sort -n | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}'; }
+resident() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+start_bursts() { xdotool mousemove --window "$wid" 44 20 click 1; }  # 开始
+
+echo "on X: Xvfb $x_screen with openbox; $rounds rounds of ${!cmd[*]} in turn"
+# Warm the page and font caches once for each.
+for name in bare burstpane; do launch ${cmd[$name]}; stop; done
+
+# Resize steps: down from $big to $small and back, every step waited for until painted.
+for round in $(seq "$rounds"); do
+  for name in bare burstpane; do
+    launch ${cmd[$name]}
+    "$resizer" steps "$wid" "$app_pid" "$xvfb_pid" "$steps" "$big" "$small" | sed "s/^/$name steps /" >>"$out"
+    stop
+  done
+done
+
+# Bursts at the start size, then near the screen's (the first burst after the resize makes the
+# new layer), then a long run there and the memory it leaves.
+launch ${cmd[burstpane]}
+start_bursts
+"$resizer" ticks "$wid" "$app_pid" "$xvfb_pid" "$tick_seconds" | sed "s/^/burstpane ticks $start /" >>"$out"
+"$resizer" steps "$wid" "$app_pid" "$xvfb_pid" 2 "$big" "$big" >/dev/null
+"$resizer" ticks "$wid" "$app_pid" "$xvfb_pid" "$tick_seconds" | sed "s/^/burstpane ticks $big /" >>"$out"
+"$resizer" ticks "$wid" "$app_pid" "$xvfb_pid" "$long_seconds" >/dev/null
+rss_burst="$(resident "$app_pid")"
+# The mappings that hold most of it, for the README's account of the memory.
+awk '/^[0-9a-f]+-[0-9a-f]+ / {range = $1; name = $6} /^Rss:/ && $2 >= 4096 {print "  " range, $2 " kB", (name == "" ? "[anonymous]" : name)}' \
+  "/proc/$app_pid/smaps" >"$tmp/mappings"
+stop
+launch ${cmd[bare]}
+"$resizer" steps "$wid" "$app_pid" "$xvfb_pid" 2 "$big" "$big" >/dev/null
+rss_bare="$(resident "$app_pid")"
+stop
+
+echo
+printf '%-44s %12s %12s %8s\n' "resize step at about 3800x2100 (median)" "CPU, ms" "bytes to X" "time, ms"
+declare -A cpu bytes
+for name in bare burstpane; do
+  p="$(grep "^$name steps " "$out" | awk -v n="$steps" '{split($3, a, "="); split($4, b, "="); print (a[2] + b[2]) / n}' | median)"
+  cpu[$name]="$p"
+  bytes[$name]="$(grep "^$name steps " "$out" | field bytes | awk -v n="$steps" '{print $1 / n}' | median)"
+  wall="$(grep "^$name steps " "$out" | field wall_ns | awk -v n="$steps" '{print $1 / n}' | median)"
+  printf '%-44s %12.2f %12.0f %8.1f\n' "  $name (program + X server)" "$(awk -v v="$p" 'BEGIN {print v / 1e6}')" \
+    "${bytes[$name]}" "$(awk -v v="$wall" 'BEGIN {print v / 1e6}')"
+done
+verdict() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b ? "holds" : "MISSED")}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : (a > 0 ? 1e9 : 0))}'; }
+echo "goal: a step costs no more than bare Qt's: CPU $(ratio "${cpu[burstpane]}" "${cpu[bare]}")x ($(verdict "${cpu[burstpane]}" "${cpu[bare]}")), bytes $(ratio "${bytes[burstpane]}" "${bytes[bare]}")x ($(verdict "${bytes[burstpane]}" "${bytes[bare]}"))"
+
+echo
+printf '%-44s %12s %12s %8s\n' "burstpane, a burst tick (mean over $tick_seconds s)" "CPU, us" "bytes to X" "bursts"
+declare -A tick
+for size in "$start" "$big"; do
+  line="$(grep "^burstpane ticks $size " "$out")"
+  n="$(field reports <<<"$line")"
+  c="$(awk -v p="$(field program_ns <<<"$line")" -v s="$(field server_ns <<<"$line")" -v n="$n" 'BEGIN {print n ? (p + s) / n / 1e3 : 0}')"
+  tick[$size]="$c"
+  printf '%-44s %12.1f %12.0f %8d\n' "  at $size (program + X server)" "$c" \
+    "$(awk -v b="$(field bytes <<<"$line")" -v n="$n" 'BEGIN {print n ? b / n : 0}')" "$n"
+done
+echo "goal: a tick independent of the area: $(ratio "${tick[$big]}" "${tick[$start]}")x at $big against $start"
+
+echo
+w="${big%x*}" h="${big#*x}"
+allowed=$((rss_bare + w * h * 4 / 1024))
+echo "resident memory at $big: burstpane after $long_seconds s of bursts $rss_burst kB; bare Qt $rss_bare kB"
+echo "goal: no more than bare Qt's + the window's pixels x 4 bytes ($allowed kB): $(verdict "$rss_burst" "$allowed")"
+echo "burstpane's mappings of 4 MB or more resident:"
+cat "$tmp/mappings"
