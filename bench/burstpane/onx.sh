@@ -43,7 +43,13 @@ stop() {
 }
 field() { sed -n "s/.*\<$1=\([0-9]*\).*/\1/p"; }
 median() { sort -n | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}'; }
-resident() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+# memory NAME: the program's resident and proportional set sizes and its anonymous memory (kB).
+declare -A rss pss anon
+memory() {
+  rss[$1]="$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")"
+  pss[$1]="$(awk '/^Pss:/ {print $2}' "/proc/$app_pid/smaps_rollup")"
+  anon[$1]="$(awk '/^Anonymous:/ {print $2}' "/proc/$app_pid/smaps_rollup")"
+}
 start_bursts() { xdotool mousemove --window "$wid" 44 20 click 1; }  # 开始
 
 echo "on X: Xvfb $x_screen with openbox; $rounds rounds of ${!cmd[*]} in turn"
@@ -67,16 +73,18 @@ start_bursts
 "$resizer" steps "$wid" "$app_pid" "$xvfb_pid" 2 "$big" "$big" >/dev/null
 "$resizer" ticks "$wid" "$app_pid" "$xvfb_pid" "$tick_seconds" | sed "s/^/burstpane ticks $big /" >>"$out"
 "$resizer" ticks "$wid" "$app_pid" "$xvfb_pid" "$long_seconds" >/dev/null
-rss_burst="$(resident "$app_pid")"
+memory burstpane
 # The mappings that hold most of it, for the README's account of the memory.
 awk '/^[0-9a-f]+-[0-9a-f]+ / {range = $1; name = $6} /^Rss:/ && $2 >= 4096 {print "  " range, $2 " kB", (name == "" ? "[anonymous]" : name)}' \
   "/proc/$app_pid/smaps" >"$tmp/mappings"
 stop
-launch ${cmd[bare]}
-"$resizer" steps "$wid" "$app_pid" "$xvfb_pid" 2 "$big" "$big" >/dev/null
-rss_bare="$(resident "$app_pid")"
-stop
-
+# The twin as it is resized above, and with the four labels too: the same picture, the same faces.
+for twin in bare labels; do
+  if [ "$twin" = bare ]; then launch ${cmd[bare]}; else launch ${cmd[bare]} --labels; fi
+  "$resizer" steps "$wid" "$app_pid" "$xvfb_pid" 2 "$big" "$big" >/dev/null
+  memory "$twin"
+  stop
+done
 echo
 printf '%-44s %12s %12s %8s\n' "resize step at about 3800x2100 (median)" "CPU, ms" "bytes to X" "time, ms"
 declare -A cpu bytes
@@ -107,8 +115,18 @@ echo "goal: a tick independent of the area: $(ratio "${tick[$big]}" "${tick[$sta
 
 echo
 w="${big%x*}" h="${big#*x}"
-allowed=$((rss_bare + w * h * 4 / 1024))
-echo "resident memory at $big: burstpane after $long_seconds s of bursts $rss_burst kB; bare Qt $rss_bare kB"
-echo "goal: no more than bare Qt's + the window's pixels x 4 bytes ($allowed kB): $(verdict "$rss_burst" "$allowed")"
+printf '%-44s %12s %12s %12s\n' "memory at $big, kB" "resident" "proportional" "anonymous"
+for name in burstpane bare labels; do
+  case "$name" in
+    burstpane) what="burstpane after $((tick_seconds + long_seconds)) s of bursts" ;;
+    bare) what="bare Qt, the button" ;;
+    labels) what="bare Qt, the button and the four labels" ;;
+  esac
+  printf '%-44s %12d %12d %12d\n' "  $what" "${rss[$name]}" "${pss[$name]}" "${anon[$name]}"
+done
+layer=$((w * h * 4 / 1024))
+echo "goal: resident no more than bare Qt's + the window's pixels x 4 bytes ($layer kB):" \
+  "against the button $(verdict "${rss[burstpane]}" $((rss[bare] + layer))) (margin $((rss[bare] + layer - rss[burstpane])) kB)," \
+  "against the button and labels $(verdict "${rss[burstpane]}" $((rss[labels] + layer))) (margin $((rss[labels] + layer - rss[burstpane])) kB)"
 echo "burstpane's mappings of 4 MB or more resident:"
 cat "$tmp/mappings"
