@@ -17,9 +17,10 @@ for arg in "$@"; do
   esac
 done
 big=3800x2100 small=3000x1700 start=518x406
-declare -A cmd=([bare]="$build/bench/burstpane/bare_burstpane" [burstpane]="$build/burstpane/burstpane")
+declare -A cmd=([bare]="$build/bench/burstpane/bare_burstpane" [labels]="$build/bench/burstpane/bare_burstpane --labels"
+  [burstpane]="$build/burstpane/burstpane")
 resizer="$build/bench/burstpane/bench_resizer"
-for f in "${cmd[@]}" "$resizer"; do
+for f in "${cmd[bare]}" "${cmd[burstpane]}" "$resizer"; do
   [ -x "$f" ] || { echo "bench/burstpane/onx.sh: $f is not built" >&2; exit 1; }
 done
 
@@ -42,7 +43,7 @@ stop() {
   app_pid=""
 }
 field() { sed -n "s/.*\<$1=\([0-9]*\).*/\1/p"; }
-median() { sort -n | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}'; }
+median() { sort -g | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : 0}'; }
 # memory NAME: the program's resident and proportional set sizes and its anonymous memory (kB).
 declare -A rss pss anon
 memory() {
@@ -52,13 +53,14 @@ memory() {
 }
 start_bursts() { xdotool mousemove --window "$wid" 44 20 click 1; }  # 开始
 
-echo "on X: Xvfb $x_screen with openbox; $rounds rounds of ${!cmd[*]} in turn"
+names=(bare labels burstpane)
+echo "on X: Xvfb $x_screen with openbox; $rounds rounds of ${names[*]} in turn (labels: the bare-Qt card with the four labels too)"
 # Warm the page and font caches once for each.
-for name in bare burstpane; do launch ${cmd[$name]}; stop; done
+for name in "${names[@]}"; do launch ${cmd[$name]}; stop; done
 
 # Resize steps: down from $big to $small and back, every step waited for until painted.
 for round in $(seq "$rounds"); do
-  for name in bare burstpane; do
+  for name in "${names[@]}"; do
     launch ${cmd[$name]}
     "$resizer" steps "$wid" "$app_pid" "$xvfb_pid" "$steps" "$big" "$small" | sed "s/^/$name steps /" >>"$out"
     stop
@@ -80,25 +82,32 @@ awk '/^[0-9a-f]+-[0-9a-f]+ / {range = $1; name = $6} /^Rss:/ && $2 >= 4096 {prin
 stop
 # The twin as it is resized above, and with the four labels too: the same picture, the same faces.
 for twin in bare labels; do
-  if [ "$twin" = bare ]; then launch ${cmd[bare]}; else launch ${cmd[bare]} --labels; fi
+  launch ${cmd[$twin]}
   "$resizer" steps "$wid" "$app_pid" "$xvfb_pid" 2 "$big" "$big" >/dev/null
   memory "$twin"
   stop
 done
 echo
-printf '%-44s %12s %12s %8s\n' "resize step at about 3800x2100 (median)" "CPU, ms" "bytes to X" "time, ms"
+printf '%-40s %8s %8s %8s %11s %8s\n' "resize step at about 3800x2100 (median)" "CPU, ms" "program" "server" "bytes to X" "time, ms"
+echo "  (CPU: program + X server, schedstat; bytes: the program's wchar; time: from request to painted)"
 declare -A cpu bytes
-for name in bare burstpane; do
-  p="$(grep "^$name steps " "$out" | awk -v n="$steps" '{split($3, a, "="); split($4, b, "="); print (a[2] + b[2]) / n}' | median)"
-  cpu[$name]="$p"
-  bytes[$name]="$(grep "^$name steps " "$out" | field bytes | awk -v n="$steps" '{print $1 / n}' | median)"
-  wall="$(grep "^$name steps " "$out" | field wall_ns | awk -v n="$steps" '{print $1 / n}' | median)"
-  printf '%-44s %12.2f %12.0f %8.1f\n' "  $name (program + X server)" "$(awk -v v="$p" 'BEGIN {print v / 1e6}')" \
-    "${bytes[$name]}" "$(awk -v v="$wall" 'BEGIN {print v / 1e6}')"
+# per NAME FIELD: the run's median of a figure per step, in ms (bytes as they are).
+per() { grep "^$1 steps " "$out" | field "$2" | awk -v n="$steps" -v ms="$([ "$2" = bytes ] && echo 1 || echo 1e6)" '{print $1 / n / ms}' | median; }
+for name in "${names[@]}"; do
+  cpu[$name]="$(grep "^$name steps " "$out" | awk -v n="$steps" '{split($3, a, "="); split($4, b, "="); print (a[2] + b[2]) / n / 1e6}' | median)"
+  bytes[$name]="$(per "$name" bytes)"
+  case "$name" in
+    bare) what="bare Qt, the button" ;;
+    labels) what="bare Qt, the button and the four labels" ;;
+    burstpane) what="burstpane" ;;
+  esac
+  printf '%-40s %8.2f %8.2f %8.2f %11.0f %8.1f\n' "  $what" "${cpu[$name]}" "$(per "$name" program_ns)" \
+    "$(per "$name" server_ns)" "${bytes[$name]}" "$(per "$name" wall_ns)"
 done
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN {print (a <= b ? "holds" : "MISSED")}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : (a > 0 ? 1e9 : 0))}'; }
-echo "goal: a step costs no more than bare Qt's: CPU $(ratio "${cpu[burstpane]}" "${cpu[bare]}")x ($(verdict "${cpu[burstpane]}" "${cpu[bare]}")), bytes $(ratio "${bytes[burstpane]}" "${bytes[bare]}")x ($(verdict "${bytes[burstpane]}" "${bytes[bare]}"))"
+echo "goal: a step costs no more than bare Qt's (the button): CPU $(ratio "${cpu[burstpane]}" "${cpu[bare]}")x ($(verdict "${cpu[burstpane]}" "${cpu[bare]}")), bytes $(ratio "${bytes[burstpane]}" "${bytes[bare]}")x ($(verdict "${bytes[burstpane]}" "${bytes[bare]}"))"
+echo "beside bare Qt with the labels too: CPU $(ratio "${cpu[burstpane]}" "${cpu[labels]}")x, bytes $(ratio "${bytes[burstpane]}" "${bytes[labels]}")x"
 
 echo
 printf '%-44s %12s %12s %8s\n' "burstpane, a burst tick (mean over $tick_seconds s)" "CPU, us" "bytes to X" "bursts"
