@@ -124,6 +124,10 @@ if [ -f "$here/burstpane/run.sh" ]; then
   echo "burstpane (bench/burstpane/run.sh: one tick at the largest burst, a repaint after resizing, memory over a long run of bursts):"
   bash "$here/burstpane/run.sh" "$build" "$@" 2>&1 | tee "$results/burstpane.txt" \
     || echo "burstpane: its benchmark did not finish (status ${PIPESTATUS[0]})"
+  echo
+  echo "burstpane on a 3840x2160 X server beside a bare-Qt card (bench/burstpane/onx.sh: resize steps, a burst tick, memory):"
+  bash "$here/burstpane/onx.sh" "$build" "$@" 2>&1 | tee "$results/burstpane-onx.txt" \
+    || echo "burstpane: its X benchmark did not finish (status ${PIPESTATUS[0]})"
 else
   echo "burstpane: no benchmark in bench/burstpane/ yet"
 fi

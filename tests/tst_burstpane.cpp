@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
+#include "../src/platform/platform.h"
 #include "harness.h"
 #include "label_checks.h"
 #include "program.h"
@@ -343,6 +346,87 @@ private slots:
         img = h.window()->grab().toImage();
         QVERIFY(marksAround(img, {700, 500}, 6).size() >= 20);
         QVERIFY(colours.contains(img.pixelColor(700, 500)));
+    }
+
+    // What the window shows, built up by the repaints of each burst's own rectangle over a drawing
+    // layer the size of the window, is what a repaint of the whole window gives; a resize wipes
+    // the marks at any size, down to the picture of a card never drawn on. The 3840x2160 screen's
+    // row runs in tst_burstpane_4k.
+    void burstsShownAsAWholeRepaint_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("stored size") << QSize(518, 406);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("3800x2100, nearly a 3840x2160 screen") << QSize(3800, 2100);
+    }
+    void burstsShownAsAWholeRepaint() {
+        QFETCH(QSize, size);
+        Harness h(burstpane::program);
+        QWidget* form = h.window();
+        const QSize screen = form->screen()->size();
+        if (size.width() > screen.width() || size.height() > screen.height())
+            QSKIP("larger than this screen: tst_burstpane_4k runs it on a 3840x2160 one");
+        // The window's own picture: what its repaints left in its backing store.
+        auto shown = [form] {
+            return form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto whole = [form] { return form->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        h.click("Command1");  // 开始, now 结束 on the button in every picture below
+        const QSize wider = size + QSize(1, 0);
+        resizeClient(h, wider);
+        const QImage unmarked = shown();
+        QCOMPARE(unmarked.size(), wider);
+        resizeClient(h, size);
+        const QImage before = shown();
+        for (int i = 0; i < 40; ++i) h.tick("Timer1");
+        const QImage after = shown();
+        QCOMPARE(after.size(), size);
+        QVERIFY2(after != before, "the bursts show");
+        // Nothing changed outside the squares the bursts reached: the new layer began transparent.
+        QImage reached(size, QImage::Format_Grayscale8);
+        reached.fill(0);
+        for (const DrawCall& d : h.draws) {
+            const int reach = int(std::ceil(d.radius / 15)) + 2;
+            const QPoint c(int(std::floor(d.x / 15)), int(std::floor(d.y / 15)));
+            for (int y = std::max(c.y() - reach, 0); y <= std::min(c.y() + reach, size.height() - 1); ++y)
+                std::fill_n(reached.scanLine(y) + std::max(c.x() - reach, 0),
+                            std::max(std::min(c.x() + reach, size.width() - 1) - std::max(c.x() - reach, 0) + 1, 0),
+                            255);
+        }
+        qsizetype strays = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x) strays += a[x] != b[x] && !reached.constScanLine(y)[x];
+        }
+        QCOMPARE(strays, 0);
+        QCOMPARE(after, whole());
+        resizeClient(h, wider);
+        QCOMPARE(shown(), unmarked);
+        QCOMPARE(whole(), unmarked);
+    }
+
+    // Shared memory with the X server for a sizable form stored large, whose every resize step
+    // repaints all of it; a server-side pixmap for the others, whose ticks repaint a label.
+    void sharedMemoryWhereRepaintsAreLarge_data() {
+        QTest::addColumn<int>("borderStyle");
+        QTest::addColumn<QSize>("twips");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("burstpane's card, sizable") << 2 << QSize(7770, 6090) << true;
+        QTest::newRow("the same, no border") << 0 << QSize(7770, 6090) << false;
+        QTest::newRow("the same, fixed single") << 1 << QSize(7770, 6090) << false;
+        QTest::newRow("the same, fixed dialog") << 3 << QSize(7770, 6090) << false;
+        QTest::newRow("a sizable clock's size") << 2 << QSize(4680, 3195) << false;
+        QTest::newRow("just large enough, 100,000 pixels") << 2 << QSize(6000, 3750) << true;
+        QTest::newRow("just too small") << 2 << QSize(6000, 3735) << false;
+    }
+    void sharedMemoryWhereRepaintsAreLarge() {
+        QFETCH(int, borderStyle);
+        QFETCH(QSize, twips);
+        QFETCH(bool, shared);
+        const forms::FormProps form{.borderStyle = borderStyle, .width = twips.width(), .height = twips.height()};
+        QCOMPARE(forms::detail::sharedMemoryPays(form), shared);
+        if (borderStyle == 2 && twips == QSize(7770, 6090))
+            QCOMPARE(forms::detail::sharedMemoryPays(burstpane::layout.form), true);
     }
 
     void burstNeverCoversTheButton() {

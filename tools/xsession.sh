@@ -24,13 +24,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a private X server on a free display and a window manager on it. -noreset: without it
+# Starts a private X server on a free display and a window manager on it; its screen is
+# $x_screen when set (a benchmark's 3840x2160x24), 1024x768x24 otherwise. -noreset: without it
 # the server resets when its last client leaves, and a client that connects meanwhile (the window
 # manager, while it starts) finds the server in the middle of a reset.
 start_x() {
   tmp="$(mktemp -d)"
   mkfifo "$tmp/displayfd"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${x_screen:-1024x768x24}" -nolisten tcp -noreset 3>"$tmp/displayfd" >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
   x_parent=$BASHPID
   local num

@@ -26,7 +26,7 @@ int run(const Program& program, int argc, char** argv) try {
     static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>(program.name), nullptr};
     static int qtArgc = 1;
     if (!detail::displayAvailable(program.name)) return 1;
-    detail::prepareEnvironment();
+    detail::prepareEnvironment(program.layout.form);
     detail::installSignalHandlers();
     detail::holdStartupMessages(program.name, true);
     // fontconfig reads numbers in the C library's locale, which Qt sets as it starts: set here

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -158,12 +159,39 @@ void FormWidget::clearMarks() {
     marksFailed_ = false;  // a new size may fit
 }
 
+namespace {
+// A transparent layer is all zero bits, and so are pages fresh from the kernel: a layer mapped
+// anew costs nothing until drawn on, whatever the window's size, and holds only the pages its
+// marks touched. A tick's cost stays its burst's at any size (bench/burstpane/onx.sh, a burst
+// tick at 518x406 and at 3800x2100); the heap would hand out a used block, to be cleared whole.
+struct Mapping {
+    void* bits;
+    size_t bytes;
+};
+
+QImage mappedLayer(QSize pixels) {
+    const qsizetype stride = qsizetype(pixels.width()) * 4;
+    const size_t bytes = size_t(stride) * size_t(std::max(pixels.height(), 0));
+    if (bytes == 0) return {};
+    void* bits = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bits == MAP_FAILED) return {};
+    auto* mapping = new Mapping{bits, bytes};
+    return QImage(
+        static_cast<uchar*>(bits), pixels.width(), pixels.height(), stride, QImage::Format_ARGB32_Premultiplied,
+        [](void* m) {
+            ::munmap(static_cast<Mapping*>(m)->bits, static_cast<Mapping*>(m)->bytes);
+            delete static_cast<Mapping*>(m);
+        },
+        mapping);
+}
+}  // namespace
+
 void FormWidget::newMarks() {
     const qreal dpr = devicePixelRatioF();
     // Nothing drawn beyond the screen can be seen: a window made larger keeps a layer no larger.
     QSize area = size();
     if (const QScreen* s = screen()) area = area.boundedTo(s->size());
-    marks_ = QImage(area * dpr, QImage::Format_ARGB32_Premultiplied);
+    marks_ = mappedLayer(area * dpr);
     if (marks_.isNull()) {
         // Drawing is skipped until the next resize; the rest of the form goes on as before.
         if (!marksFailed_ && !marksWarned_)
@@ -173,7 +201,6 @@ void FormWidget::newMarks() {
         return;
     }
     marks_.setDevicePixelRatio(dpr);
-    marks_.fill(Qt::transparent);
 }
 
 void FormWidget::draw(const DrawCall& call) {

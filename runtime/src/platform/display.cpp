@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../values/messages.h"
+#include "../values/units.h"
 #include "resources.h"
 
 namespace forms::detail {
@@ -145,11 +146,25 @@ bool displayAvailable(const char* program) {
     return true;  // an X server that cannot be reached is reported while the application starts
 }
 
-void prepareEnvironment() {
-    // A server-side pixmap behind the window: no round trip to the X server before each repaint,
-    // and no shared memory that an X proxy passing no file descriptors would break. Buys CPU per
-    // tick (CPU per 60 s in `./dev bench`).
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+bool sharedMemoryPays(const FormProps& form) {
+    // Qt's X backing store either sends every repainted pixel through the socket into a
+    // server-side pixmap, or shares the picture with the server and sends none; but then a
+    // repaint over what was last shown first waits for the server (a round trip), so that it
+    // does not read pixels as they are rewritten. A clock's tick repaints its label each time:
+    // one round trip, one more wake-up a second. A sizable form repaints all of itself at each
+    // step of a resize, up to the whole screen (33 MB at 3840x2160): that is worth the round
+    // trip once the form is large to begin with (burstpane; the sizable clocks are a third of
+    // this). Buys CPU and bytes per resize step, `bench/burstpane/onx.sh`.
+    const bool fixed = form.borderStyle == 0 || form.borderStyle == 1 || form.borderStyle == 3;
+    constexpr long kLargeArea = 100'000;  // pixels at the stored size
+    return !fixed && long(twipsToPixels(form.width)) * twipsToPixels(form.height) >= kLargeArea;
+}
+
+void prepareEnvironment(const FormProps& form) {
+    // Otherwise a server-side pixmap behind the window: no round trip to the X server before a
+    // repaint, and no shared memory that an X proxy passing no file descriptors would break. Buys
+    // CPU and wake-ups per tick (CPU per 60 s, wake-ups per second in `./dev bench`).
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM") && !sharedMemoryPays(form)) qputenv("QT_XCB_NO_MITSHM", "1");
     // Qt's own event loop rather than GLib's: a tick then runs through far less code, and nothing
     // here needs GLib's sources (the bus and the input methods work on either). Buys CPU and
     // wake-ups per tick (CPU per 60 s, wake-ups per second in `./dev bench`).

@@ -37,9 +37,13 @@ void openClosedStandardStreams();
 /// falls back to X11 where DISPLAY is set.
 bool displayAvailable(const char* program);
 
-/// What the toolkit reads from the environment as it starts: server-side window pixmaps, Qt's
-/// own event loop, and no bus daemon launched where there is no session bus.
-void prepareEnvironment();
+/// What the toolkit reads from the environment as it starts: server-side window pixmaps for a
+/// small or fixed form and shared memory for a large sizable one, Qt's own event loop, and no bus
+/// daemon launched where there is no session bus.
+void prepareEnvironment(const FormProps& form);
+/// True when the form's repaints go through memory shared with the X server rather than a
+/// server-side pixmap (chosen by prepareEnvironment).
+bool sharedMemoryPays(const FormProps& form);
 
 /// Holds back Qt's messages while the application is constructed (hold = true) and passes them
 /// on afterwards; a fatal one (no usable display, or too few descriptors or too little memory at
