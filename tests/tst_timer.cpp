@@ -91,6 +91,29 @@ private slots:
         label_checks::verifyFramesMatchWholeRepaint(h, "tmrTime", 5);
     }
 
+    // The same after ticks that no grab looked at in between: digits meet at fractional places,
+    // whose smoothed edges reach a pixel into the neighbour's cells.
+    void framesAfterUnseenTicksMatchAWholeRepaint_data() {
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("m");
+        QTest::addColumn<int>("s");
+        QTest::newRow("9:59:58, a digit more") << 9 << 59 << 58;
+        QTest::newRow("23:59:57, a digit fewer") << 23 << 59 << 57;
+        QTest::newRow("19:59:55") << 19 << 59 << 55;
+        QTest::newRow("11:11:08") << 11 << 11 << 8;
+    }
+    void framesAfterUnseenTicksMatchAWholeRepaint() {
+        QFETCH(int, h);
+        QFETCH(int, m);
+        QFETCH(int, s);
+        Harness harness(timer::program, {{2029, 8, 5}, {h, m, s}});
+        for (int i = 0; i < 3; ++i) {
+            harness.tickSecond("tmrTime");
+            label_checks::settle();
+        }
+        label_checks::verifyFramesMatchWholeRepaint(harness, "tmrTime", 6);
+    }
+
     void coveredPaintsNothingUntilUncovered() {
         Harness h(timer::program, {{2029, 8, 5}, {9, 59, 58}});
         label_checks::verifyCoveredPaintsNothingUntilUncovered(h, "tmrTime", 1);

@@ -599,6 +599,9 @@ QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, con
         if (!cells) return {};
         r |= *cells;
     }
+    // Glyphs stand at fractional places, so a neighbour's smoothed edge may reach a pixel into
+    // the changed cells: a pixel more on each side repaints it as a whole repaint would.
+    r.adjust(-1, 0, 1, 0);
     r.translate(origin, caretRectAfter.y());
     // The caret where it was and where it is now, one cursor width and a pixel either side.
     const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
