@@ -1,6 +1,8 @@
 // The beep: the X bell on X11, the desktop's "bell" sound event where the window system has none
 // or its bell is not heard (Xwayland).
 #include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <dlfcn.h>
@@ -17,31 +19,50 @@ namespace {
 
 std::function<void()> g_flush;  // the session's, while one runs
 
-// libcanberra is loaded on demand so the programs do not depend on it where X11 has a bell.
+// libcanberra is loaded on demand so the programs do not depend on it where X11 has a bell. One
+// context for the program's life: opened once, so its backend keeps one sound-server connection
+// (and, for the pulse backend, one thread), where opening per beep cost a connection and threads
+// every second. The sound is kept in the server's sample cache, so a beep is one small request
+// instead of a stream of decoded samples. Count the connections with `pactl list clients` while it
+// ticks, the cached sound with `pactl list samples` (bench/wayland/).
 class CanberraBell {
 public:
     bool ring() {
-        if (!loaded_) load();
+        if (!opened_) open();
         if (!context_ || failed_) return false;
         // Without a sound server every try fails (and noisily): give up after the first failure.
-        failed_ = play_(context_, 0, "event.id", "bell", "event.description", "beep", nullptr) != 0;
+        failed_ = play_(context_, 0, "event.id", "bell", "event.description", "beep", "canberra.cache-control",
+                        "permanent", nullptr) != 0;
         return !failed_;
     }
 
 private:
     using Create = int (*)(void**);
+    using Open = int (*)(void*);
+    using ChangeProps = int (*)(void*, ...);
     using Play = int (*)(void*, std::uint32_t, ...);
 
-    void load() {
-        loaded_ = true;
+    void open() {
+        opened_ = true;
         void* lib = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
         if (!lib) return;
         auto create = reinterpret_cast<Create>(dlsym(lib, "ca_context_create"));
+        auto openContext = reinterpret_cast<Open>(dlsym(lib, "ca_context_open"));
+        auto changeProps = reinterpret_cast<ChangeProps>(dlsym(lib, "ca_context_change_props"));
         play_ = reinterpret_cast<Play>(dlsym(lib, "ca_context_play"));
-        if (!create || !play_ || create(&context_) != 0) context_ = nullptr;
+        if (!create || !openContext || !changeProps || !play_ || create(&context_) != 0) {
+            context_ = nullptr;
+            return;
+        }
+        // The sound server lists the connection under the program's name.
+        const QByteArray name = QCoreApplication::applicationName().toUtf8();
+        changeProps(context_, "application.name", name.constData(), "application.id", name.constData(), nullptr);
+        // Opened here, once: the first backend that opens (a sound server's, else ALSA's) is the
+        // one every beep goes to.
+        failed_ = openContext(context_) != 0;
     }
 
-    bool loaded_ = false;
+    bool opened_ = false;
     bool failed_ = false;
     void* context_ = nullptr;
     Play play_ = nullptr;
