@@ -38,6 +38,8 @@ public:
 
 private:
     using Create = int (*)(void**);
+    using Destroy = int (*)(void*);
+    using SetDriver = int (*)(void*, const char*);
     using Open = int (*)(void*);
     using ChangeProps = int (*)(void*, ...);
     using Play = int (*)(void*, std::uint32_t, ...);
@@ -46,25 +48,40 @@ private:
         opened_ = true;
         void* lib = dlopen("libcanberra.so.0", RTLD_LAZY | RTLD_LOCAL);
         if (!lib) return;
-        auto create = reinterpret_cast<Create>(dlsym(lib, "ca_context_create"));
-        auto openContext = reinterpret_cast<Open>(dlsym(lib, "ca_context_open"));
-        auto changeProps = reinterpret_cast<ChangeProps>(dlsym(lib, "ca_context_change_props"));
+        create_ = reinterpret_cast<Create>(dlsym(lib, "ca_context_create"));
+        destroy_ = reinterpret_cast<Destroy>(dlsym(lib, "ca_context_destroy"));
+        setDriver_ = reinterpret_cast<SetDriver>(dlsym(lib, "ca_context_set_driver"));
+        open_ = reinterpret_cast<Open>(dlsym(lib, "ca_context_open"));
+        changeProps_ = reinterpret_cast<ChangeProps>(dlsym(lib, "ca_context_change_props"));
         play_ = reinterpret_cast<Play>(dlsym(lib, "ca_context_play"));
-        if (!create || !openContext || !changeProps || !play_ || create(&context_) != 0) {
+        if (!create_ || !destroy_ || !setDriver_ || !open_ || !changeProps_ || !play_) return;
+        // libcanberra takes the first backend installed (the sound server's where libcanberra-pulse
+        // is) and, when that cannot connect, does not go on to the next: ALSA's is asked for by name.
+        if (!openWith(nullptr)) openWith("alsa");
+    }
+
+    bool openWith(const char* driver) {
+        if (create_(&context_) != 0) {
             context_ = nullptr;
-            return;
+            return false;
         }
         // The sound server lists the connection under the program's name.
         const QByteArray name = QCoreApplication::applicationName().toUtf8();
-        changeProps(context_, "application.name", name.constData(), "application.id", name.constData(), nullptr);
-        // Opened here, once: the first backend that opens (a sound server's, else ALSA's) is the
-        // one every beep goes to.
-        failed_ = openContext(context_) != 0;
+        changeProps_(context_, "application.name", name.constData(), "application.id", name.constData(), nullptr);
+        if ((!driver || setDriver_(context_, driver) == 0) && open_(context_) == 0) return true;
+        destroy_(context_);
+        context_ = nullptr;
+        return false;
     }
 
     bool opened_ = false;
     bool failed_ = false;
     void* context_ = nullptr;
+    Create create_ = nullptr;
+    Destroy destroy_ = nullptr;
+    SetDriver setDriver_ = nullptr;
+    Open open_ = nullptr;
+    ChangeProps changeProps_ = nullptr;
     Play play_ = nullptr;
 };
 
