@@ -60,7 +60,7 @@ cached_samples() { LC_ALL=C pactl list samples short | cut -f2; }
 # launch_wayland [env assignments...] binary: starts a program on the compositor; sets app_pid
 # (tools/xsession.sh's running and wait_exit then apply).
 launch_wayland() {
-  env QT_QPA_PLATFORM=wayland "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
+  env -u DISPLAY QT_QPA_PLATFORM=wayland "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
   app_pid=$!
   app_parent=$BASHPID
   status=""
