@@ -20,11 +20,13 @@ namespace {
 std::function<void()> g_flush;  // the session's, while one runs
 
 // libcanberra is loaded on demand so the programs do not depend on it where X11 has a bell. One
-// context for the program's life: opened once, so its backend keeps one sound-server connection
-// (and, for the pulse backend, one thread), where opening per beep cost a connection and threads
-// every second. The sound is kept in the server's sample cache, so a beep is one small request
-// instead of a stream of decoded samples. Count the connections with `pactl list clients` while it
-// ticks, the cached sound with `pactl list samples` (bench/wayland/).
+// context for the program's life, opened once: with the sound server's backend that is one
+// connection and one thread for good, where ALSA's backend (Debian's only one without
+// libcanberra-pulse) opens the device for every beep, and through the sound server's ALSA plugin
+// that is a connection and two threads a second. The sound is kept in the server's sample cache,
+// so a beep is one small request instead of a stream of decoded samples. Count the connections
+// with `pactl list clients` while it ticks, the cached sound with `pactl list samples`
+// (bench/wayland/).
 class CanberraBell {
 public:
     bool ring() {
