@@ -116,6 +116,7 @@ col() { awk -v s="$1" -v c="$2" '$1 == s {print $c}' "$results/windows.txt" | me
   done
   ratio="$(awk -v w="$(col wayland 4)" -v x="$(col x11 4)" 'BEGIN {printf "%.2f", w / x}')"
   echo "CPU under Wayland / under X11: $ratio (goal <= 1.2: $(awk -v r="$ratio" 'BEGIN {print (r <= 1.2) ? "met" : "NOT met"}'))"
+  echo "by /proc/PID/stat, ended threads included: $(awk -v w="$(col wayland 5)" -v x="$(col x11 5)" 'BEGIN {printf (x > 0) ? "%.2f" : "-", w / (x > 0 ? x : 1)}') (ticks of 10 ms: coarse)"
   echo "silent: the same Wayland window without any sound (the floor of the Wayland platform itself)"
   echo "the sound server's sample cache: $(cached_samples | tr '\n' ' ')"
   grep -h . "$results"/stderr-*.txt 2>/dev/null | sort | uniq -c | sed 's/^/stderr: /' || true
