@@ -222,7 +222,7 @@ std::optional<Window> windowProperty(Display* d, Window w, Atom property) {
     return value;
 }
 
-// w is ancestor or one of its descendants.
+// Whether w is ancestor or lies inside it.
 bool within(Display* d, Window w, Window ancestor) {
     while (w && w != PointerRoot) {
         if (w == ancestor) return true;
