@@ -1,15 +1,27 @@
 // bench_probe: starts one program on the X server and measures it from outside, as the X server
 // and /proc see it: exec to the first painted frame, memory, CPU time and context switches, and
-// the one-second ticks, heard as X bells, with what each tick put on the screen.
+// the one-second ticks, heard as X bells, with what each tick put on the screen; the bytes it
+// wrote (to the X server, mostly); what changes when its window loses the focus or is covered;
+// and how long a typed key takes to reach the screen.
 //
 // usage: bench_probe --out FILE [--ticks FILE] [--shot FILE.ppm] [--duration S] [--mem-at S]
-//                    [--cpu-from S] [--cpu-window S] [--interval-ms N] -- PROGRAM [ARGS...]
+//                    [--cpu-from S] [--cpu-window S] [--interval-ms N]
+//                    [--unfocus-at S] [--cover-at S] [--cover-shot FILE.ppm] [--settle S]
+//                    [--type-at S] [--type-count N] [--type-interval-ms N] -- PROGRAM [ARGS...]
 // FILE gets one "key value..." line per figure; bench_table turns several into the table.
+// --unfocus-at maps a small window of the probe's own away from the program's and has the window
+// manager focus it; --cover-at maps one over the whole screen. Either ends the CPU window under
+// way and starts the next one --settle seconds later (2 by default). --type-at gives the focus
+// back to the program's window and types keys into whatever has its keyboard focus.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+#ifdef BENCH_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -55,8 +67,10 @@ double ms(Ns ns) { return double(ns) / 1e6; }
 
 struct Options {
     std::string out, ticks, shot;
+    std::string coverShot;
     double duration = 15, memAt = 10, cpuFrom = 10, cpuWindow = 60;
-    int intervalMs = 1000;
+    double unfocusAt = -1, coverAt = -1, typeAt = -1, settle = 2;
+    int intervalMs = 1000, typeCount = 50, typeIntervalMs = 100;
     std::vector<char*> command;
 };
 
@@ -86,6 +100,20 @@ Options parse(int argc, char** argv) {
             o.cpuWindow = std::stod(value());
         else if (a == "--interval-ms")
             o.intervalMs = std::stoi(value());
+        else if (a == "--unfocus-at")
+            o.unfocusAt = std::stod(value());
+        else if (a == "--cover-at")
+            o.coverAt = std::stod(value());
+        else if (a == "--cover-shot")
+            o.coverShot = value();
+        else if (a == "--settle")
+            o.settle = std::stod(value());
+        else if (a == "--type-at")
+            o.typeAt = std::stod(value());
+        else if (a == "--type-count")
+            o.typeCount = std::stoi(value());
+        else if (a == "--type-interval-ms")
+            o.typeIntervalMs = std::stoi(value());
         else
             die("unknown option " + a);
     }
@@ -113,8 +141,14 @@ std::map<std::string, long> statusFields(const std::string& path) {
 struct TaskTotals {
     Ns cpu = 0;  // time on a CPU, all threads, from schedstat
     long voluntary = 0, involuntary = 0;
+    long wchar = 0;  // bytes the process handed to write(2) and its kin: the X connection's, mostly
     int threads = 0;
 };
+
+long bytesWritten(pid_t pid) {
+    auto io = statusFields("/proc/" + std::to_string(pid) + "/io");
+    return io.count("wchar") ? io.at("wchar") : -1;
+}
 
 TaskTotals taskTotals(pid_t pid) {
     TaskTotals t;
@@ -134,6 +168,7 @@ TaskTotals taskTotals(pid_t pid) {
         ++t.threads;
     }
     closedir(d);
+    t.wchar = bytesWritten(pid);
     return t;
 }
 
@@ -174,6 +209,59 @@ std::optional<long> windowPid(Display* d, Window w, Atom pidAtom) {
     return pid;
 }
 
+std::optional<Window> windowProperty(Display* d, Window w, Atom property) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) != Success)
+        return std::nullopt;
+    std::optional<Window> value;
+    if (data && n == 1 && format == 32) value = Window(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return value;
+}
+
+// Whether w is ancestor or lies inside it.
+bool within(Display* d, Window w, Window ancestor) {
+    while (w && w != PointerRoot) {
+        if (w == ancestor) return true;
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        if (parent == root) return false;
+        w = parent;
+    }
+    return false;
+}
+
+// Where the focus is: on the window (or inside it) as the server has it, and the window as the
+// window manager calls active.
+struct Focus {
+    bool input, active;
+};
+Focus focusOf(Display* d, Window w, Atom activeAtom) {
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(d, &focus, &revert);
+    const auto active = windowProperty(d, DefaultRootWindow(d), activeAtom);
+    return {within(d, focus, w), active && *active == w};
+}
+
+// Asks the window manager to focus a window, as a pager would (it honours those at once).
+void activate(Display* d, Window w, Atom activeAtom) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = activeAtom;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+}
+
 struct Image {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
@@ -183,6 +271,7 @@ struct Image {
 std::optional<Image> grab(Display* d, Window w) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return std::nullopt;
+    if (a.width == 0 || a.height == 0) return std::nullopt;
     XImage* xi = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (!xi) return std::nullopt;
     Image img{a.width, a.height, {}, 1469598103934665603ull};
@@ -218,10 +307,24 @@ double quantile(std::vector<double> v, double q) {
     return v[lo] + (v[hi] - v[lo]) * (at - double(lo));
 }
 
+// What the probe has done to the program's window: 0 as it was launched (shown, and focused
+// when the window manager focused it), 1 the focus moved to a window of the probe's, 2 covered
+// by one, 3 focused again for typing.
+enum State { Launched = 0, Unfocused = 1, Covered = 2, Typing = 3 };
+
 struct Tick {
     Ns mono, real;
     std::optional<Ns> painted;  // first damage after the bell
     std::optional<bool> changed;
+    long wchar;  // bytes written so far when the bell was heard
+    State state;
+    bool measured;  // heard once CPU is measured (the program has settled)
+};
+
+struct Key {
+    Ns pressed;
+    std::optional<Ns> painted;  // first damage after the press
+    bool tickBetween = false;   // a tick's repaint may have answered it instead
 };
 
 struct Capture {
@@ -248,6 +351,7 @@ int main(int argc, char** argv) {
     const Window root = DefaultRootWindow(d);
     XSelectInput(d, root, SubstructureNotifyMask);
     const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    const Atom activeAtom = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
     XSync(d, False);
 
     const Ns t0 = mono();
@@ -272,7 +376,45 @@ int main(int argc, char** argv) {
     std::deque<Capture> captures;
     std::size_t damages = 0;
     Ns memDue = at(opt.memAt), cpuDue = at(opt.cpuFrom);
-    std::optional<TaskTotals> cpuStart;
+    TaskTotals cpuStart;  // at the start of the CPU window under way, when cpuStarted
+    bool cpuStarted = false;
+    const Ns never = end + 1;
+    auto due = [&](double seconds) { return seconds >= 0 ? at(seconds) : never; };
+    Ns unfocusDue = due(opt.unfocusAt), coverDue = due(opt.coverAt), typeDue = due(opt.typeAt);
+    Ns checkDue = never;   // a settle after a change: see that it took
+    Ns focusWait = never;  // typing waits for the focus until then
+    Ns keyDue = never;     // the next key to type
+    State state = Launched;
+    Window own = 0;       // the probe's window: the one that takes the focus, or covers
+    int visibility = -1;  // the program window's last VisibilityNotify state
+    bool focusNoted = false;
+    std::vector<Key> keys;
+    KeyCode keycode = XKeysymToKeycode(d, XK_5);
+    // A change ends the CPU window under way; the next starts once the program has taken it in.
+    auto restartCpu = [&](Ns now) {
+        cpuStarted = false;
+        cpuDue = now + Ns(opt.settle * 1e9);
+    };
+    auto ownWindow = [&](bool cover) {
+        const int screen = DefaultScreen(d);
+        const int sw = DisplayWidth(d, screen), sh = DisplayHeight(d, screen);
+        XSetWindowAttributes a{};
+        a.override_redirect = cover;
+        a.background_pixel = 0x808080;
+        // Covering: the whole screen, above everything. Taking the focus: a small managed window in
+        // the corner away from the program's, which the window manager places at the top left.
+        const int w = cover ? sw : 64, h = cover ? sh : 64, x = cover ? 0 : sw - w - 16, y = cover ? 0 : sh - h - 16;
+        Window win = XCreateWindow(d, root, x, y, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+        XStoreName(d, win, cover ? "bench_probe cover" : "bench_probe focus");
+        XSizeHints hints{};
+        hints.flags = USPosition | PPosition;
+        hints.x = x, hints.y = y;
+        XSetWMNormalHints(d, win, &hints);
+        XMapRaised(d, win);
+        XFlush(d);
+        return win;
+    };
     int status = -1;
     bool exited = false;
     rusage usage{};
@@ -313,23 +455,94 @@ int main(int argc, char** argv) {
             const auto st = statusFields("/proc/" + std::to_string(pid) + "/status");
             std::fprintf(out, "rss_sample %.1f %ld\n", double(now - t0) / 1e9,
                          st.count("VmRSS") ? st.at("VmRSS") : -1L);
-            if (cpuStart)
-                std::fprintf(out, "cpu_window %g %.3f %ld %ld\n", opt.cpuWindow, ms(t.cpu - cpuStart->cpu),
-                             t.voluntary - cpuStart->voluntary, t.involuntary - cpuStart->involuntary);
-            cpuStart = t;
+            if (cpuStarted)
+                std::fprintf(out, "cpu_window %g %.3f %ld %ld %ld %d\n", opt.cpuWindow, ms(t.cpu - cpuStart.cpu),
+                             t.voluntary - cpuStart.voluntary, t.involuntary - cpuStart.involuntary,
+                             t.wchar - cpuStart.wchar, int(state));
+            if (!focusNoted && window) {
+                // Whether the window manager gave the new window the focus, as CPU starts counting.
+                focusNoted = true;
+                const Focus f = focusOf(d, window, activeAtom);
+                std::fprintf(out, "focused_input %d\nfocused_active %d\n", int(f.input), int(f.active));
+            }
+            cpuStart = t, cpuStarted = true;
             cpuDue += Ns(opt.cpuWindow * 1e9);
         }
         while (!captures.empty() && now >= captures.front().due) {
             const Capture c = captures.front();
             captures.pop_front();
+            // A covered window's pixels are not its own, and typing changes them between ticks.
+            if (state == Covered || state == Typing) continue;
             if (auto img = grab(d, window)) {
                 ticks[c.tick].changed = !haveHash || img->hash != lastHash;
                 lastHash = img->hash, haveHash = true;
             }
         }
+        if (now >= unfocusDue || now >= coverDue) {
+            const bool cover = now >= coverDue;
+            (cover ? coverDue : unfocusDue) = never;
+            if (!window) {
+                std::fprintf(out, "%s_skipped 1\n", cover ? "cover" : "unfocus");
+            } else {
+                if (own) XDestroyWindow(d, own);
+                own = ownWindow(cover);
+                if (!cover) activate(d, own, activeAtom);
+                state = cover ? Covered : Unfocused;
+                restartCpu(now);
+                checkDue = now + Ns(opt.settle * 1e9) - 100000000;
+            }
+        }
+        if (now >= checkDue) {
+            checkDue = never;
+            if (state == Unfocused) {
+                // The program really lost the focus, to the probe's window.
+                const Focus program = focusOf(d, window, activeAtom), mine = focusOf(d, own, activeAtom);
+                std::fprintf(out, "unfocused_input %d\nunfocused_active %d\n", int(!program.input && mine.input),
+                             int(!program.active && mine.active));
+            } else if (state == Covered) {
+                std::fprintf(out, "covered_obscured %d\n", int(visibility == VisibilityFullyObscured));
+                if (!opt.coverShot.empty())
+                    if (auto img = grab(d, root)) writePpm(opt.coverShot, *img);
+            }
+        }
+        if (now >= typeDue) {
+            typeDue = never;
+            cpuDue = never;  // what typing costs is not the idle program's
+            state = Typing;
+            if (window) {
+                if (own) XDestroyWindow(d, own), own = 0;
+                activate(d, window, activeAtom);
+                focusWait = now + 3000000000;
+            }
+        }
+        if (focusWait != never) {
+            if (focusOf(d, window, activeAtom).input) {
+                focusWait = never;
+                keyDue = now + 300000000;  // the program takes the FocusIn in first
+                std::fprintf(out, "type_focused 1\n");
+            } else if (now >= focusWait) {
+                focusWait = never;
+                std::fprintf(out, "type_focused 0\n");
+            }
+        }
+        if (now >= keyDue) {
+#ifdef BENCH_HAVE_XTEST
+            // A tick heard but not yet painted would answer the key with its own frame.
+            keys.push_back({mono(), std::nullopt, !ticks.empty() && !ticks.back().painted});
+            XTestFakeKeyEvent(d, keycode, True, CurrentTime);
+            XTestFakeKeyEvent(d, keycode, False, CurrentTime);
+            XFlush(d);
+            keyDue = int(keys.size()) < opt.typeCount ? keyDue + Ns(opt.typeIntervalMs) * 1000000 : never;
+#else
+            (void)keycode;
+            keyDue = never;
+            std::fprintf(out, "type_unavailable 1\n");
+#endif
+        }
         if (reap(WNOHANG)) break;
 
-        Ns next = std::min({end, memDue, cpuDue, now + 200000000});
+        Ns next = std::min({end, memDue, cpuDue, now + 200000000, unfocusDue, coverDue, checkDue, typeDue, keyDue});
+        if (focusWait != never) next = std::min(next, now + 10000000);
         if (shotDue >= 0) next = std::min(next, shotDue);
         if (!captures.empty()) next = std::min(next, captures.front().due);
         if (!XPending(d)) {
@@ -361,6 +574,7 @@ int main(int argc, char** argv) {
                         continue;
                     }
                     window = de->drawable;
+                    XSelectInput(d, window, StructureNotifyMask | VisibilityChangeMask);
                     firstPaint = woke;
                     shotDue = woke + 300000000;
                     for (auto& [w, dmg] : candidates)
@@ -372,10 +586,14 @@ int main(int argc, char** argv) {
                 } else if (de->drawable == window) {
                     ++damages;
                     if (!ticks.empty() && !ticks.back().painted) ticks.back().painted = woke;
+                    if (!keys.empty() && !keys.back().painted) keys.back().painted = woke;
                 }
+            } else if (e.type == VisibilityNotify && e.xvisibility.window == window) {
+                visibility = e.xvisibility.state;
             } else if (e.type == xkbEvent && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify) {
                 if (!firstPaint) continue;
-                ticks.push_back({woke, wokeReal, std::nullopt, std::nullopt});
+                if (!keys.empty() && !keys.back().painted) keys.back().tickBetween = true;
+                ticks.push_back({woke, wokeReal, std::nullopt, std::nullopt, bytesWritten(pid), state, cpuStarted});
                 captures.push_back({woke + interval / 2, ticks.size() - 1});
             }
         }
@@ -405,9 +623,39 @@ int main(int argc, char** argv) {
     if (!firstPaint) std::fprintf(out, "no_paint 1\n");
     std::fprintf(out, "damage_events %zu\n", damages);
 
+    // Typing: key press to the next frame painted on the window. A key whose frame may have been a
+    // tick's (a bell came between) is left out, and counted.
+    if (!keys.empty()) {
+        std::vector<double> latency;
+        std::size_t unpainted = 0, withTick = 0;
+        for (const Key& k : keys) {
+            if (!k.painted)
+                ++unpainted;
+            else if (k.tickBetween)
+                ++withTick;
+            else
+                latency.push_back(ms(*k.painted - k.pressed));
+        }
+        std::fprintf(out, "keys_typed %zu\nkeys_unpainted %zu\nkeys_with_tick %zu\n", keys.size(), unpainted, withTick);
+        if (!latency.empty())
+            std::fprintf(out, "type_latency_p50_ms %.3f\ntype_latency_p95_ms %.3f\ntype_latency_max_ms %.3f\n",
+                         quantile(latency, 0.5), quantile(latency, 0.95), quantile(latency, 1.0));
+    }
+    // Bytes written from one bell to the next, once CPU is measured, in each state the window was in.
+    {
+        std::map<int, std::vector<double>> perTick;
+        for (std::size_t k = 1; k < ticks.size(); ++k) {
+            const Tick &a = ticks[k - 1], &b = ticks[k];
+            if (a.measured && b.measured && a.state == b.state && b.state != Typing && a.wchar >= 0 && b.wchar >= 0)
+                perTick[b.state].push_back(double(b.wchar - a.wchar));
+        }
+        for (const auto& [st, v] : perTick)
+            std::fprintf(out, "tick_bytes %d %.0f %zu\n", st, quantile(v, 0.5), v.size());
+    }
+
     // Ticks: index n from the first tick, drift and jitter against start + n × interval, and the
     // displayed second of each tick from the wall clock when its bell was heard.
-    while (!ticks.empty() && !ticks.back().changed) ticks.pop_back();  // not yet captured at the end
+    while (!ticks.empty() && !ticks.back().changed) ticks.pop_back();  // not captured at the end
     if (ticks.size() >= 2) {
         std::vector<double> n, dev, latency;
         std::int64_t skipped = 0, twice = 0, ambiguous = 0, inconsistent = 0, lastIndex = 0;
@@ -423,7 +671,7 @@ int main(int argc, char** argv) {
             // The clock was read just before the bell: allow a millisecond between the two.
             const std::int64_t second = (t.real - 1000000) / 1000000000;
             if ((t.real % 1000000000) < 3000000) ++ambiguous;
-            if (k > 0) {
+            if (k > 0 && t.changed) {
                 const std::int64_t step = second - prevSecond;
                 if (*t.changed)
                     skipped += std::max<std::int64_t>(0, step - 1);
@@ -466,7 +714,8 @@ int main(int argc, char** argv) {
             for (std::size_t k = 0; k < ticks.size(); ++k)
                 std::fprintf(tf, "%.0f %.3f %.3f %.3f %.3f %d\n", n[k], ms(ticks[k].mono - t0), dev[k],
                              ms(ticks[k].real % 1000000000),
-                             ticks[k].painted ? ms(*ticks[k].painted - ticks[k].mono) : -1.0, int(*ticks[k].changed));
+                             ticks[k].painted ? ms(*ticks[k].painted - ticks[k].mono) : -1.0,
+                             ticks[k].changed ? int(*ticks[k].changed) : -1);
             std::fclose(tf);
         }
     }

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The benchmarks: the clocks built on the forms runtime (mouthclock, tickboard, panelclock) against
-# the same window written directly in Qt (the baseline) and the classic X clock (xclock), run in
-# turn (A B C D E, A B C D E, ...) on one private X server and measured from outside; then
-# burstpane's own benchmark. Prints the figures, the ratios to the baseline and whether each goal
-# holds; keeps every raw figure under BUILD/bench-results.
+# the same window written directly in Qt (the baseline) and the classic X clock (xclock), and timer
+# against its own window in bare Qt (baseline_timer), run in turn (A B C ..., A B C ..., ...) on
+# one private X server and measured from outside; then burstpane's own benchmark. Prints the
+# figures, the ratios to the baselines and whether each goal holds; keeps every raw figure under
+# BUILD/bench-results.
 #
 # usage: bench/run.sh BUILD_DIR [--quick]
-#   full:    start-up and memory from 10 rounds of launches, then 2 rounds of 3-minute tick runs
+#   full:    start-up and memory from 10 rounds of launches, 2 rounds of tick runs (3 minutes for
+#            the clocks; for timer a minute focused, a minute with the focus away, then typing),
+#            then one covered run of each runtime program (a minute visible, a minute covered)
 #   --quick: the same figures from seconds of running, as a smoke run
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -21,19 +24,26 @@ for arg in "$@"; do
 done
 
 if [ "$quick" = 1 ]; then
-  launch_rounds=2; tick_rounds=1; mem_at=3; cpu_window=5; tick_seconds=10
+  launch_rounds=2; tick_rounds=1; mem_at=3; cpu_window=5; tick_seconds=10; keys=20
 else
-  launch_rounds=10; tick_rounds=2; mem_at=10; cpu_window=60; tick_seconds=180
+  launch_rounds=10; tick_rounds=2; mem_at=10; cpu_window=60; tick_seconds=180; keys=50
 fi
+# timer's caret blinks for 10 s after the last input, and its start counts as one: its CPU
+# windows start at 12 s.
+caret_quiet=12
 
 # Measured against the baseline: the runtime's clocks. Shown beside them: xclock.
 programs=(mouthclock tickboard panelclock)
+# Measured against its own window in bare Qt: timer, which holds the keyboard focus.
 declare -A cmd=(
   [baseline]="$build/bench/baseline/baseline_mouthclock"
   [xclock]="$(command -v xclock || echo /usr/bin/xclock) -digital -update 1"
+  [baseline_timer]="$build/bench/baseline/baseline_timer"
+  [timer]="$build/timer/timer"
 )
 for p in "${programs[@]}"; do cmd[$p]="$build/$p/$p"; done
-order=(baseline xclock "${programs[@]}")
+order=(baseline xclock "${programs[@]}" baseline_timer timer)
+covered=("${programs[@]}" timer)
 probe="$build/bench/bench_probe"
 table="$build/bench/bench_table"
 for name in "${order[@]}"; do
@@ -86,28 +96,50 @@ for round in $(seq "$launch_rounds"); do
   done
 done
 
-echo "ticking: $tick_rounds rounds of ${order[*]}, $tick_seconds s each (CPU in ${cpu_window}-s windows)"
+# timer and its twin: one CPU window focused, the focus moved to a window of the probe's, one CPU
+# window with it away (the probe waits 2 s after the move), then the focus back and keys typed.
+away_at="$((caret_quiet + cpu_window)).5"
+type_at="$((caret_quiet + 2 * cpu_window + 3))"
+echo "ticking: $tick_rounds rounds of ${order[*]}, $tick_seconds s each for the clocks, $((type_at + keys / 10 + 2)) s for timer (CPU in ${cpu_window}-s windows)"
 for round in $(seq "$tick_rounds"); do
   for name in "${order[@]}"; do
-    probe ticks "$name" "$round" --duration "$((mem_at + tick_seconds + 1))" --mem-at "$mem_at" \
-      --cpu-from "$mem_at" --cpu-window "$cpu_window" --ticks "$results/ticks-$name-$round.ticks"
+    case "$name" in
+      timer | baseline_timer)
+        probe ticks "$name" "$round" --duration "$((type_at + keys / 10 + 2))" --mem-at "$mem_at" \
+          --cpu-from "$caret_quiet" --cpu-window "$cpu_window" --unfocus-at "$away_at" \
+          --type-at "$type_at" --type-count "$keys" --ticks "$results/ticks-$name-$round.ticks" ;;
+      *)
+        probe ticks "$name" "$round" --duration "$((mem_at + tick_seconds + 1))" --mem-at "$mem_at" \
+          --cpu-from "$mem_at" --cpu-window "$cpu_window" --ticks "$results/ticks-$name-$round.ticks" ;;
+    esac
   done
+done
+
+# Covered: one CPU window visible, then a window of the probe's over the whole screen, and one CPU
+# window covered. The screen as the probe saw it, covered, is kept (covered-NAME-1.ppm).
+echo "covered: ${covered[*]}, one ${cpu_window}-s window visible and one covered"
+for name in "${covered[@]}"; do
+  from="$mem_at"; [ "$name" = timer ] && from="$caret_quiet"
+  probe covered "$name" 1 --duration "$((from + 2 * cpu_window + 4))" --mem-at "$mem_at" --cpu-from "$from" \
+    --cpu-window "$cpu_window" --cover-at "$((from + cpu_window)).5" --cover-shot "$results/covered-$name-1.ppm"
 done
 load_after="$(cut -d' ' -f1-3 /proc/loadavg)"
 
 {
   echo
-  echo "${programs[*]} (forms runtime) against baseline (mouthclock's window in bare Qt), xclock beside them"
+  echo "${programs[*]} (forms runtime) against baseline (mouthclock's window in bare Qt), xclock beside them; timer against baseline_timer (its window in bare Qt)"
   echo "machine: $(nproc) CPUs, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1); load average $load_before before, $load_after after"
   echo "Qt $(dpkg-query -W -f='${Version}' libqt6widgets6 2>/dev/null || echo '?'); x11-apps $(dpkg-query -W -f='${Version}' x11-apps 2>/dev/null || echo '?'); Xvfb :${DISPLAY#:} 1024x768x24 with openbox; LC_ALL=$LC_ALL TZ=$TZ"
-  echo "$launch_rounds launches of each (memory read $mem_at s after exec), $tick_rounds tick runs of $tick_seconds s (CPU and wake-ups in ${cpu_window}-s windows)"
+  echo "$launch_rounds launches of each (memory read $mem_at s after exec), $tick_rounds tick runs of $tick_seconds s (CPU and wake-ups in ${cpu_window}-s windows; timer's from $caret_quiet s, then with the focus away, then $keys keys typed), one covered run"
   echo
 } | tee "$results/table.txt"
-"$table" "$results" baseline xclock "${programs[@]}" | tee -a "$results/table.txt"
+"$table" "$results" baseline xclock "${programs[@]}" --twin baseline_timer timer | tee -a "$results/table.txt"
 
 # The comparison is only fair if both draw the same picture: compare their first frames.
 differ="$(compare -metric AE "$results/launch-mouthclock-1.ppm" "$results/launch-baseline-1.ppm" null: 2>&1 || true)"
 echo "first frames, mouthclock against baseline: $differ pixels differ" | tee -a "$results/table.txt"
+differ="$(compare -metric AE "$results/launch-timer-1.ppm" "$results/launch-baseline_timer-1.ppm" null: 2>&1 || true)"
+echo "first frames, timer against baseline_timer: $differ pixels differ" | tee -a "$results/table.txt"
 # What the programs wrote on stderr, each line once with the number of runs that wrote it.
 for name in "${order[@]}"; do
   if cat "$results"/*-"$name"-*.err 2>/dev/null | grep -q .; then

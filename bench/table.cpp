@@ -1,10 +1,13 @@
 // bench_table: turns bench_probe's result files into tables: each figure's median and min–max for
-// every program, the ratios of the programs over the baseline, whether each goal holds, and the
-// tick accuracy of the programs that beep.
+// every program, the ratios of the programs over the baseline, whether each goal holds, the tick
+// accuracy of the programs that beep, a program against its bare-Qt twin focused and unfocused,
+// and what a covered window costs beside a visible one.
 //
-// usage: bench_table DIR BASELINE REFERENCE PROGRAM...
+// usage: bench_table DIR BASELINE REFERENCE PROGRAM... [--twin TWIN PROGRAM]
 //   reads DIR/<phase>-<name>-<round>.txt; each PROGRAM is measured against BASELINE, and REFERENCE
-//   (another implementation of the same clock) is shown beside them for comparison.
+//   (another implementation of the same clock) is shown beside them for comparison. After --twin,
+//   PROGRAM is measured against TWIN, its own window in bare Qt, with the goals of a program that
+//   holds the keyboard focus. Programs with runs of the covered phase get the covered table.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +115,30 @@ Extract column(const std::string& k, std::size_t i, std::function<double(const s
     };
 }
 
+// The probe's states of the window: as launched, focus moved away, covered.
+enum State { Launched = 0, Unfocused = 1, Covered = 2 };
+
+// cpu_window lines (seconds, CPU ms, voluntary and involuntary switches, bytes written, state) of
+// one state; a line without a state is the launched one.
+Extract windows(State state, std::function<double(const std::vector<double>&)> f) {
+    return [state, f](const Run& r) {
+        std::vector<double> out;
+        for (const auto& line : r.all("cpu_window"))
+            if (line.size() > 3 && (line.size() > 5 ? int(line[5]) : 0) == state) out.push_back(f(line));
+        return out;
+    };
+}
+
+// tick_bytes lines (state, median bytes from one bell to the next, ticks) of one state.
+Extract tickBytes(State state) {
+    return [state](const Run& r) {
+        std::vector<double> out;
+        for (const auto& line : r.all("tick_bytes"))
+            if (line.size() > 1 && int(line[0]) == state) out.push_back(line[1]);
+        return out;
+    };
+}
+
 // RSS at the last sample less RSS one CPU window in: growth once the program has settled.
 std::vector<double> rssGrowth(const Run& r) {
     const auto samples = r.all("rss_sample");
@@ -157,9 +184,19 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = argv[1];
     const std::string baseline = argv[2], reference = argv[3];
-    const std::vector<std::string> programs(argv + 4, argv + argc);
+    std::vector<std::string> programs(argv + 4, argv + argc);
+    std::string twin, twinned;  // a program measured against its own bare-Qt window
+    if (const auto at = std::find(programs.begin(), programs.end(), "--twin"); at != programs.end()) {
+        if (programs.end() - at != 3) {
+            std::fprintf(stderr, "usage: bench_table DIR BASELINE REFERENCE PROGRAM... [--twin TWIN PROGRAM]\n");
+            return 2;
+        }
+        twin = at[1], twinned = at[2];
+        programs.erase(at, programs.end());
+    }
     std::vector<std::string> shown{reference, baseline}, compared{reference};
     shown.insert(shown.end(), programs.begin(), programs.end());
+    if (!twin.empty()) shown.insert(shown.end(), {twin, twinned});
     compared.insert(compared.end(), programs.begin(), programs.end());
 
     std::map<std::string, std::vector<Run>> runs;  // by program
@@ -185,10 +222,11 @@ int main(int argc, char** argv) {
         return v;
     };
 
-    // cpu_window lines: window seconds, CPU ms, voluntary and involuntary switches.
+    // cpu_window lines: window seconds, CPU ms, voluntary and involuntary switches, bytes, state.
     auto perMinute = [](const std::vector<double>& l) { return l[1] * 60 / l[0]; };
     auto wakeups = [](const std::vector<double>& l) { return l[2] / l[0]; };
     auto switches = [](const std::vector<double>& l) { return (l[2] + l[3]) / l[0]; };
+    auto bytesPerSecond = [](const std::vector<double>& l) { return l.size() > 4 ? l[4] / l[0] : NAN; };
     auto mb = [](const std::string& k) {
         return [k](const Run& r) {
             auto v = r.get(k);
@@ -205,8 +243,16 @@ int main(int argc, char** argv) {
         bool ticksOnly;
         int decimals;
     };
-    const Figure wake{"wake-ups per second while ticking", column("cpu_window", 3, wakeups), true, 2};
-    const Figure cpu{"CPU per 60 s of ticking (ms)", column("cpu_window", 3, perMinute), true, 1};
+    const Figure wake{"wake-ups per second while ticking", windows(Launched, wakeups), true, 2};
+    const Figure cpu{"CPU per 60 s of ticking (ms)", windows(Launched, perMinute), true, 1};
+    const Figure bytes{"bytes written (to the X server) per second", windows(Launched, bytesPerSecond), true, 0};
+    const Figure tickB{"bytes written from one tick to the next", tickBytes(Launched), true, 0};
+    const Figure wakeAway{"  focus away: wake-ups per second", windows(Unfocused, wakeups), true, 2};
+    const Figure cpuAway{"  focus away: CPU per 60 s (ms)", windows(Unfocused, perMinute), true, 1};
+    const Figure bytesAway{"  focus away: bytes per second", windows(Unfocused, bytesPerSecond), true, 0};
+    const Figure tickAway{"  focus away: bytes from one tick to the next", tickBytes(Unfocused), true, 0};
+    const Figure typeP50{"key press → painted frame, p50 (ms)", key("type_latency_p50_ms"), true, 2};
+    const Figure typeP95{"key press → painted frame, p95 (ms)", key("type_latency_p95_ms"), true, 2};
     const Figure start{"exec → first painted frame (ms)", key("startup_ms"), false, 1};
     const Figure rss{"RSS " + memAt + " s after exec (MB)", mb("rss_kb"), false, 1};
     const Figure pss{"PSS " + memAt + " s after exec (MB)", mb("pss_kb"), false, 1};
@@ -222,6 +268,17 @@ int main(int argc, char** argv) {
         {"  anonymous PSS (MB)", mb("pss_anon_kb"), false, 1},
         {"peak RSS over a ticking run (MB)", mb("hwm_end_kb"), true, 1},
         {"threads", key("threads"), false, 0},
+        bytes,
+        tickB,
+        wakeAway,
+        cpuAway,
+        bytesAway,
+        tickAway,
+        typeP50,
+        typeP95,
+        {"  keys typed", key("keys_typed"), true, 0},
+        {"  keys left out: a tick painted in between", key("keys_with_tick"), true, 0},
+        {"  keys with no frame painted", key("keys_unpainted"), true, 0},
     };
     // Median of each figure; the medians are what the ratios and the goals compare.
     auto med = [&](const std::string& p, const Figure& f) -> std::optional<double> {
@@ -229,11 +286,12 @@ int main(int argc, char** argv) {
         if (v.empty()) return std::nullopt;
         return median(v);
     };
-    auto ratio = [&](const std::string& p, const Figure& f) -> std::optional<double> {
-        const auto a = med(p, f), b = med(baseline, f);
+    auto ratioTo = [&](const std::string& p, const std::string& base, const Figure& f) -> std::optional<double> {
+        const auto a = med(p, f), b = med(base, f);
         if (!a || !b || *b == 0) return std::nullopt;
         return *a / *b;
     };
+    auto ratio = [&](const std::string& p, const Figure& f) { return ratioTo(p, baseline, f); };
     // The image plugins every run had mapped 10 s after exec, pooled: "gif ico jpeg", or "none".
     auto pluginCell = [&](const std::string& p) {
         std::map<std::string, int> seen;
@@ -329,6 +387,139 @@ int main(int argc, char** argv) {
             return std::pair{cell, cell == "—" ? std::nullopt : std::optional<bool>(cell == "none")};
         });
         printTable(cells);
+    }
+
+    // Runs of one phase, and how many of them wrote "key 1": the probe's checks that a focus or a
+    // cover really took.
+    auto inPhase = [&](const std::string& p, const Extract& f, const std::string& phase) {
+        std::vector<double> v;
+        for (const Run& r : runs[p])
+            if (r.phase == phase)
+                for (double x : f(r)) v.push_back(x);
+        return v;
+    };
+    auto confirmed = [&](const std::string& p, const std::vector<std::string>& keys, const std::string& phase) {
+        int yes = 0, all = 0;
+        for (const Run& r : runs[p]) {
+            if (r.phase != phase) continue;
+            ++all;
+            bool ok = true;
+            for (const auto& k : keys) ok = ok && r.get(k).value_or(0) == 1;
+            yes += ok;
+        }
+        return std::pair{yes, all};
+    };
+    auto count = [](std::pair<int, int> c) { return std::to_string(c.first) + " of " + std::to_string(c.second); };
+    auto verdict = [](bool ok) { return std::string(ok ? "yes" : "NO"); };
+
+    // A program that holds the keyboard focus, against its own window in bare Qt.
+    if (!twin.empty()) {
+        std::printf("%s against %s (its window in bare Qt), medians of this interleaved run\n\n", twinned.c_str(),
+                    twin.c_str());
+        const auto focused = confirmed(twinned, {"focused_input", "focused_active"}, "ticks");
+        const auto away = confirmed(twinned, {"unfocused_input", "unfocused_active"}, "ticks");
+        const auto twinFocused = confirmed(twin, {"focused_input", "focused_active"}, "ticks");
+        const auto twinAway = confirmed(twin, {"unfocused_input", "unfocused_active"}, "ticks");
+        std::vector<std::vector<std::string>> cells{{"figure", twin, twinned, twinned + "/" + twin}};
+        cells.push_back({"tick runs focused as CPU starts", count(twinFocused), count(focused), ""});
+        cells.push_back({"tick runs whose focus moved away", count(twinAway), count(away), ""});
+        for (const Figure* f : {&wake, &wakeAway, &cpu, &cpuAway, &start, &rss, &pss, &bytes, &bytesAway, &tickB,
+                                &tickAway, &typeP50, &typeP95}) {
+            const auto a = med(twin, *f), b = med(twinned, *f), r = ratioTo(twinned, twin, *f);
+            cells.push_back(
+                {f->label, a ? fmt(*a, f->decimals) : "—", b ? fmt(*b, f->decimals) : "—", r ? fmt(*r, 3) + "×" : "—"});
+        }
+        printTable(cells);
+
+        const bool hadFocus =
+            focused.second > 0 && focused.first == focused.second && twinFocused.first == twinFocused.second;
+        const bool lostFocus = away.second > 0 && away.first == away.second && twinAway.first == twinAway.second;
+        std::vector<std::vector<std::string>> goalCells{{"goal", twinned, "met"}};
+        auto goal = [&](const std::string& label, std::optional<double> value, const std::string& shownValue,
+                        bool holds) {
+            const bool ok = value && holds;
+            goalCells.push_back({label, value ? shownValue : "—", verdict(ok)});
+            ++goals, met += ok;
+        };
+        const auto w = med(twinned, wake);
+        goal("focused and idle: wake-ups ≤ 1.05 per second", w, w ? fmt(*w, 2) + "/s" : "",
+             hadFocus && w && *w <= 1.05);
+        const auto c = ratioTo(twinned, twin, cpu);
+        goal("focused: CPU per 60 s ≤ 0.6 × " + twin, c, c ? fmt(*c, 3) + "×" : "", hadFocus && c && *c <= 0.6);
+        const auto ca = ratioTo(twinned, twin, cpuAway);
+        goal("focus away: CPU per 60 s ≤ 0.6 × " + twin, ca, ca ? fmt(*ca, 3) + "×" : "",
+             lostFocus && ca && *ca <= 0.6);
+        const auto tb = med(twinned, tickB), tba = med(twinned, tickAway);
+        const std::optional<double> worst = tb && tba ? std::optional(std::max(*tb, *tba)) : tb;
+        goal("bytes to the X server per tick ≤ 1.5 kB, focused and not", worst, worst ? fmt(*worst, 0) + " B" : "",
+             worst && *worst <= 1500);
+        const auto tp = med(twinned, typeP50), tpTwin = med(twin, typeP50);
+        goal("key press → painted frame, p50 ≤ " + twin + "'s", tp && tpTwin ? tp : std::nullopt,
+             tp && tpTwin ? fmt(*tp, 2) + " ms (" + fmt(*tpTwin, 2) + ")" : "", tp && tpTwin && *tp <= *tpTwin);
+        if (!hadFocus) goalCells.push_back({"  (the window manager did not give every window the focus)", "", ""});
+        if (!lostFocus) goalCells.push_back({"  (not every window lost the focus when it was moved)", "", ""});
+        printTable(goalCells);
+    }
+
+    // Covered: the same program's figures while its window is fully covered, beside visible.
+    std::vector<std::string> coveredShown;
+    for (const auto& p : shown)
+        if (std::any_of(runs[p].begin(), runs[p].end(), [](const Run& r) { return r.phase == "covered"; }))
+            coveredShown.push_back(p);
+    if (!coveredShown.empty()) {
+        std::printf("Covered: a window of the probe's over the whole screen, medians over the covered runs\n\n");
+        std::vector<std::vector<std::string>> cells{{"figure"}};
+        for (const auto& p : coveredShown) cells[0].push_back(p);
+        auto medIn = [&](const std::string& p, const Extract& f) -> std::optional<double> {
+            const auto v = inPhase(p, f, "covered");
+            if (v.empty()) return std::nullopt;
+            return median(v);
+        };
+        struct Pair {
+            std::string what;
+            std::function<double(const std::vector<double>&)> f;
+            int decimals;
+        };
+        const std::vector<Pair> pairs{{"CPU per 60 s (ms)", perMinute, 1},
+                                      {"wake-ups per second", wakeups, 2},
+                                      {"bytes written per second", bytesPerSecond, 0}};
+        std::vector<std::string> obscured{"runs whose window was reported fully obscured"};
+        for (const auto& p : coveredShown) obscured.push_back(count(confirmed(p, {"covered_obscured"}, "covered")));
+        cells.push_back(obscured);
+        for (const Pair& pr : pairs) {
+            std::vector<std::string> vis{pr.what + ", visible"}, cov{pr.what + ", covered"}, rat{"  covered/visible"};
+            for (const auto& p : coveredShown) {
+                const auto v = medIn(p, windows(Launched, pr.f)), c = medIn(p, windows(Covered, pr.f));
+                vis.push_back(v ? fmt(*v, pr.decimals) : "—");
+                cov.push_back(c ? fmt(*c, pr.decimals) : "—");
+                rat.push_back(v && c && *v != 0 ? fmt(*c / *v, 3) + "×" : "—");
+            }
+            cells.push_back(vis), cells.push_back(cov), cells.push_back(rat);
+        }
+        printTable(cells);
+
+        // Judged for the programs built on the runtime, not for the bare-Qt windows or xclock.
+        std::vector<std::string> judged;
+        for (const auto& p : coveredShown)
+            if (p == twinned || std::find(programs.begin(), programs.end(), p) != programs.end()) judged.push_back(p);
+        if (!judged.empty()) {
+            std::vector<std::vector<std::string>> goalCells{{"goal"}};
+            for (const auto& p : judged) goalCells[0].push_back(p);
+            goalCells[0].push_back("met");
+            std::vector<std::string> row{"covered: CPU per 60 s ≤ 0.75 × visible"};
+            bool all = true;
+            for (const auto& p : judged) {
+                const auto v = medIn(p, windows(Launched, perMinute)), c = medIn(p, windows(Covered, perMinute));
+                const auto seen = confirmed(p, {"covered_obscured"}, "covered");
+                const bool ok = v && c && *v > 0 && *c <= 0.75 * *v && seen.first == seen.second;
+                row.push_back(v && c && *v > 0 ? fmt(*c / *v, 3) + "×  " + verdict(ok) : "—  NO");
+                all = all && ok;
+            }
+            row.push_back(verdict(all));
+            ++goals, met += all;
+            goalCells.push_back(row);
+            printTable(goalCells);
+        }
     }
 
     // Tick accuracy of the programs whose ticks are heard (they beep): absolute targets, every run.
