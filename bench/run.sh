@@ -163,3 +163,9 @@ if [ -f "$here/burstpane/run.sh" ]; then
 else
   echo "burstpane: no benchmark in bench/burstpane/ yet"
 fi
+
+# The beep under Wayland measures itself too (bench/wayland/, its own README).
+echo
+echo "the beep under Wayland (bench/wayland/run.sh: mouthclock under weston with a sound server, against Xvfb):"
+bash "$here/wayland/run.sh" "$build" "$@" 2>&1 | tee "$results/wayland.txt" \
+  || echo "wayland: its benchmark did not finish (status ${PIPESTATUS[0]})"
