@@ -530,7 +530,9 @@ void TextBoxWidget::setBoxText(const QString& text) {
     // QLineEdit would repaint the whole box; only the characters that changed and the caret's
     // two places are repainted here. Buys bytes to the X server and CPU per tick (bytes per
     // second, CPU per 60 s in `./dev bench`).
-    if (!isVisible()) return setText(text);
+    // Hidden, or under other windows (the form's updates off): the box is painted whole when it
+    // shows, so what changed need not be known.
+    if (!isVisible() || !updatesEnabled()) return setText(text);
     const QString before = displayText();
     const int caretBefore = cursorPosition();
     const QRect caretRectBefore = cursorRect();
