@@ -63,12 +63,7 @@ mkdir -p "$results"
 start_x
 export XDG_RUNTIME_DIR="$tmp/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# The system's font configuration with a font cache of our own: processes under libfaketime
-# elsewhere on the machine make fontconfig rewrite the shared caches, and a launch that meets a
-# stale cache spends up to two seconds rebuilding it.
-sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp/fontconfig</cachedir>\n</fontconfig>|" \
-  /etc/fonts/fonts.conf >"$tmp/fonts.conf"
-export FONTCONFIG_FILE="$tmp/fonts.conf"
+own_font_cache  # no launch pays for rebuilding a stale shared cache
 
 # probe PHASE NAME ROUND [bench_probe options]: one launch, measured, then ended with SIGTERM.
 probe() {

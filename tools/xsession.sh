@@ -52,6 +52,15 @@ start_x() {
   exit 1
 }
 
+# The system's font configuration with a font cache of the session's own (FONTCONFIG_FILE): a
+# process under libfaketime elsewhere on the machine makes fontconfig rewrite the shared caches,
+# and a launch that meets a stale cache spends up to two seconds rebuilding it.
+own_font_cache() {
+  sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp/fontconfig</cachedir>\n</fontconfig>|" \
+    /etc/fonts/fonts.conf >"$tmp/fonts.conf"
+  export FONTCONFIG_FILE="$tmp/fonts.conf"
+}
+
 # launch [env assignments...] binary: starts a program; sets app_pid and wid (its client window).
 launch() {
   env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &

@@ -31,10 +31,7 @@ x_screen=3840x2160x24
 start_x
 export XDG_RUNTIME_DIR="$tmp/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# A font cache of our own, as bench/run.sh does: a stale shared one costs seconds at a launch.
-sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp/fontconfig</cachedir>\n</fontconfig>|" \
-  /etc/fonts/fonts.conf >"$tmp/fonts.conf"
-export FONTCONFIG_FILE="$tmp/fonts.conf"
+own_font_cache  # no launch pays for rebuilding a stale shared cache
 out="$tmp/figures"
 
 stop() {

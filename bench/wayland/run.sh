@@ -34,10 +34,7 @@ unset QT_QPA_PLATFORM QT_STYLE_OVERRIDE QT_SCALE_FACTOR WAYLAND_DISPLAY PULSE_SE
 . "$here/../../tools/xsession.sh"
 . "$here/../../tests/e2e/wayland-session.sh"
 start_x
-# A font cache of our own, as bench/run.sh has: no launch pays for rebuilding a shared one.
-sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp/fontconfig</cachedir>\n</fontconfig>|" \
-  /etc/fonts/fonts.conf >"$tmp/fonts.conf"
-export FONTCONFIG_FILE="$tmp/fonts.conf"
+own_font_cache  # no launch pays for rebuilding a stale shared cache
 start_sound_server
 start_weston
 results="$build/bench-results/wayland-$(date +%Y%m%d-%H%M%S)"
