@@ -456,6 +456,10 @@ public:
         option.setTextDirection(Qt::LeftToRight);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
         layout_.setTextOption(option);
+        // Without the cache the layout drops its glyphs at endLayout and shapes the text again
+        // at the first caret place asked: one shaping of two a tick (instructions per tick,
+        // callgrind over focus-away ticks; CPU per 60 s in `./dev bench`).
+        layout_.setCacheEnabled(true);
         layout_.beginLayout();
         line_ = layout_.createLine();
         layout_.endLayout();
@@ -465,16 +469,10 @@ public:
     // QLineEdit centres the line on the height of its text's ink, a line at least. The ink of
     // each character on its own, measured without shaping the text again, shows that it is
     // a line: glyphs shorter than a line by more than the rounding of their edges.
+    // Kept: a line is the new one at one change and the old one at the next.
     bool inkWithinLine() const {
-        int top = 0, bottom = 0;
-        for (QChar c : text_) {
-            if (c.isSurrogate() || c.isMark()) return false;  // placed by shaping, not measured here
-            const QRect g = fm_.boundingRect(c);
-            if (g.isEmpty()) continue;
-            top = std::min(top, g.top());
-            bottom = std::max(bottom, g.bottom() + 1);
-        }
-        return bottom - top + 3 <= fm_.height();
+        if (!inkWithinLine_) inkWithinLine_ = measureInk();
+        return *inkWithinLine_;
     }
     // Where the caret stands before a character; kept, since each line serves two changes.
     int x(int pos) const {
@@ -502,12 +500,25 @@ public:
     }
 
 private:
+    bool measureInk() const {
+        int top = 0, bottom = 0;
+        for (QChar c : text_) {
+            if (c.isSurrogate() || c.isMark()) return false;  // placed by shaping, not measured here
+            const QRect g = fm_.boundingRect(c);
+            if (g.isEmpty()) continue;
+            top = std::min(top, g.top());
+            bottom = std::max(bottom, g.bottom() + 1);
+        }
+        return bottom - top + 3 <= fm_.height();
+    }
+
     static constexpr int kUnknown = INT_MIN;
     QString text_;
     QTextLayout layout_;
     QTextLine line_;
     QFontMetrics fm_;
     mutable std::vector<int> xs_;
+    mutable std::optional<bool> inkWithinLine_;
 };
 
 TextBoxWidget::TextBoxWidget(Host& host, const Control& c, QWidget* parent) : QLineEdit(parent), host_(host) {
@@ -572,7 +583,8 @@ QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, con
     if (!before.inkWithinLine() || !after.inkWithinLine()) return {};
     // The line edit scrolls text that does not fit, with a margin and the side bearings; an
     // em of slack leaves every case near the edge to a whole repaint.
-    const int room = lineArea().width() - fontMetrics().height();
+    const QRect area = lineArea();
+    const int room = area.width() - fontMetrics().height();
     if (before.width() + 1 > room || after.width() + 1 > room) return {};
     // Qt's caret rectangle starts 5 px left of the caret. The same origin from both carets
     // shows that the text did not scroll and that these lines are laid out as the box's own.
@@ -609,7 +621,7 @@ QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, con
     const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     for (const QRect& c : {caretRectBefore, caretRectAfter})
         r |= QRect(c.x() + 5 - 1, c.y(), caretWidth + 2, c.height());
-    return r & lineArea();
+    return r & area;
 }
 
 bool TextBoxWidget::event(QEvent* e) {
