@@ -429,6 +429,26 @@ private slots:
         label_checks::verifyFramesMatchWholeRepaint(h, "tmrTime", 4);
     }
 
+    // A new application style once shown: the boxes take it as a box built under it has it.
+    void boxesFollowANewStyle() {
+        struct StyleKept {
+            QString name = QApplication::style()->name();
+            ~StyleKept() { QApplication::setStyle(name); }
+        } style;
+        QVERIFY(QApplication::setStyle("Fusion"));
+        QImage changed;
+        {
+            Harness before(timer::program, {{2029, 8, 5}, {9, 59, 57}});
+            label_checks::settle();
+            QVERIFY(QApplication::setStyle("Windows"));
+            label_checks::settle();
+            changed = box(before, "txtDate")->grab().toImage();
+        }
+        Harness built(timer::program, {{2029, 8, 5}, {9, 59, 57}});
+        label_checks::settle();
+        QCOMPARE(changed, box(built, "txtDate")->grab().toImage());
+    }
+
     // A tick repaints the changed digit and the caret of the time box, and the form behind
     // them, nothing else: under 1.5 kB of pixels at 32 bits, not the whole box.
     void tickRepaintsOnlyTheChangedDigit_data() {
