@@ -449,10 +449,10 @@ bool leftToRightOnly(const QString& s) {
 
 // The application's style in all but one thing: a text box's panel. QLineEdit asks the style
 // for the whole panel at each paint, however small the repaint: under Fusion an antialiased
-// rounded frame stroked afresh, an eighth of a tick's instructions. A repaint that lies inside
-// the box's contents takes the panel from a picture the box keeps instead (instructions per
-// tick, callgrind over focus-away ticks; CPU per 60 s focus away in `./dev bench`). Every call
-// goes to the application's style of the moment, so a new one is followed.
+// rounded frame stroked afresh. A repaint that lies inside the box's contents takes the panel
+// from a picture the box keeps instead: 27 k of a tick's 220 k instructions become 2.5 k
+// (callgrind over focus-away ticks; timer's CPU per 60 s in `./dev bench` moves by a few per
+// cent). Every call goes to the application's style of the moment, so a new one is followed.
 class PanelStyle final : public QStyle {
 public:
     static PanelStyle* instance() {
@@ -565,8 +565,8 @@ public:
         option.setFlags(QTextOption::IncludeTrailingSpaces);
         layout_.setTextOption(option);
         // Without the cache the layout drops its glyphs at endLayout and shapes the text again
-        // at the first caret place asked: one shaping of two a tick (instructions per tick,
-        // callgrind over focus-away ticks; CPU per 60 s in `./dev bench`).
+        // at the first caret place asked: one shaping of two a tick, about 20 k instructions
+        // (callgrind over focus-away ticks).
         layout_.setCacheEnabled(true);
         layout_.beginLayout();
         line_ = layout_.createLine();
