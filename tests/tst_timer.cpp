@@ -396,6 +396,59 @@ private slots:
         }
     }
 
+    // A tick's repaint inside the box takes the box's panel from the picture kept of it: the
+    // frames are what the style painting the whole window gives, in every look the panel has.
+    void ticksMatchAWholeRepaintInEveryLook_data() {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<bool>("focused");
+        for (const bool focused : {true, false})
+            for (const char* look : {"Fusion", "Windows", "dark palette", "disabled", "window inactive"})
+                QTest::addRow("%s%s", look, focused ? "" : ", unfocused") << QString(look) << focused;
+    }
+    void ticksMatchAWholeRepaintInEveryLook() {
+        QFETCH(QString, look);
+        QFETCH(bool, focused);
+        const label_checks::PaletteKept palette;
+        struct StyleKept {
+            QString name = QApplication::style()->name();
+            ~StyleKept() { QApplication::setStyle(name); }
+        } style;
+        if (look == "Fusion" || look == "Windows") QVERIFY(QApplication::setStyle(look));
+        if (look == "dark palette") QApplication::setPalette(label_checks::darkPalette());
+        Harness h(timer::program, {{2029, 8, 5}, {9, 59, 57}});
+        QLineEdit* e = box(h, "txtTime");
+        if (look == "disabled") e->setEnabled(false);
+        if (!focused) h.widget("cmdExit")->setFocus();
+        QWidget other;
+        if (look == "window inactive") {
+            other.show();
+            other.activateWindow();
+            QTRY_VERIFY(!h.window()->isActiveWindow());
+        }
+        QCOMPARE(e->hasFocus(), focused && look != "disabled" && look != "window inactive");
+        label_checks::verifyFramesMatchWholeRepaint(h, "tmrTime", 4);
+    }
+
+    // A new application style once shown: the boxes take it as a box built under it has it.
+    void boxesFollowANewStyle() {
+        struct StyleKept {
+            QString name = QApplication::style()->name();
+            ~StyleKept() { QApplication::setStyle(name); }
+        } style;
+        QVERIFY(QApplication::setStyle("Fusion"));
+        QImage changed;
+        {
+            Harness before(timer::program, {{2029, 8, 5}, {9, 59, 57}});
+            label_checks::settle();
+            QVERIFY(QApplication::setStyle("Windows"));
+            label_checks::settle();
+            changed = box(before, "txtDate")->grab().toImage();
+        }
+        Harness built(timer::program, {{2029, 8, 5}, {9, 59, 57}});
+        label_checks::settle();
+        QCOMPARE(changed, box(built, "txtDate")->grab().toImage());
+    }
+
     // A tick repaints the changed digit and the caret of the time box, and the form behind
     // them, nothing else: under 1.5 kB of pixels at 32 bits, not the whole box.
     void tickRepaintsOnlyTheChangedDigit_data() {

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleHints>
@@ -446,7 +447,114 @@ bool leftToRightOnly(const QString& s) {
     return true;
 }
 
+// The application's style in all but one thing: a text box's panel. QLineEdit asks the style
+// for the whole panel at each paint, however small the repaint: under Fusion an antialiased
+// rounded frame stroked afresh. A repaint that lies inside the box's contents takes the panel
+// from a picture the box keeps instead: 27 k of a tick's 220 k instructions become 2.5 k
+// (callgrind over focus-away ticks; timer's CPU per 60 s in `./dev bench` moves by a few per
+// cent). Every call goes to the application's style of the moment, so a new one is followed.
+class PanelStyle final : public QStyle {
+public:
+    static PanelStyle* instance() {
+        static QPointer<PanelStyle> style;
+        if (!style) style = new PanelStyle(qApp);
+        return style;
+    }
+
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        if (pe == PE_PanelLineEdit)
+            if (const auto* box = dynamic_cast<const TextBoxWidget*>(w); box && box->drawKeptPanel(opt, p)) return;
+        app()->drawPrimitive(pe, opt, p, w);
+    }
+    void polish(QWidget* w) override { app()->polish(w); }
+    void unpolish(QWidget* w) override { app()->unpolish(w); }
+    void polish(QApplication* a) override { app()->polish(a); }
+    void unpolish(QApplication* a) override { app()->unpolish(a); }
+    void polish(QPalette& pal) override { app()->polish(pal); }
+    QRect itemTextRect(const QFontMetrics& fm, const QRect& r, int flags, bool enabled,
+                       const QString& text) const override {
+        return app()->itemTextRect(fm, r, flags, enabled, text);
+    }
+    QRect itemPixmapRect(const QRect& r, int flags, const QPixmap& pixmap) const override {
+        return app()->itemPixmapRect(r, flags, pixmap);
+    }
+    void drawItemText(QPainter* p, const QRect& r, int flags, const QPalette& pal, bool enabled, const QString& text,
+                      QPalette::ColorRole role) const override {
+        app()->drawItemText(p, r, flags, pal, enabled, text, role);
+    }
+    void drawItemPixmap(QPainter* p, const QRect& r, int alignment, const QPixmap& pixmap) const override {
+        app()->drawItemPixmap(p, r, alignment, pixmap);
+    }
+    QPalette standardPalette() const override { return app()->standardPalette(); }
+    void drawControl(ControlElement e, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        app()->drawControl(e, opt, p, w);
+    }
+    QRect subElementRect(SubElement e, const QStyleOption* opt, const QWidget* w) const override {
+        return app()->subElementRect(e, opt, w);
+    }
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                            const QWidget* w) const override {
+        app()->drawComplexControl(cc, opt, p, w);
+    }
+    SubControl hitTestComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, const QPoint& pt,
+                                     const QWidget* w) const override {
+        return app()->hitTestComplexControl(cc, opt, pt, w);
+    }
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                         const QWidget* w) const override {
+        return app()->subControlRect(cc, opt, sc, w);
+    }
+    int pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const override {
+        return app()->pixelMetric(m, opt, w);
+    }
+    QSize sizeFromContents(ContentsType ct, const QStyleOption* opt, const QSize& size,
+                           const QWidget* w) const override {
+        return app()->sizeFromContents(ct, opt, size, w);
+    }
+    int styleHint(StyleHint h, const QStyleOption* opt, const QWidget* w, QStyleHintReturn* ret) const override {
+        return app()->styleHint(h, opt, w, ret);
+    }
+    QPixmap standardPixmap(StandardPixmap sp, const QStyleOption* opt, const QWidget* w) const override {
+        return app()->standardPixmap(sp, opt, w);
+    }
+    QIcon standardIcon(StandardPixmap sp, const QStyleOption* opt, const QWidget* w) const override {
+        return app()->standardIcon(sp, opt, w);
+    }
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* opt) const override {
+        return app()->generatedIconPixmap(mode, pixmap, opt);
+    }
+    int layoutSpacing(QSizePolicy::ControlType c1, QSizePolicy::ControlType c2, Qt::Orientation o,
+                      const QStyleOption* opt, const QWidget* w) const override {
+        return app()->layoutSpacing(c1, c2, o, opt, w);
+    }
+
+private:
+    explicit PanelStyle(QObject* parent) { setParent(parent); }
+    static QStyle* app() { return QApplication::style(); }
+};
+
 }  // namespace
+
+// The panel as the style drew it last for one look of the box, and the part of it inside the
+// contents, where it is opaque and so stands for the style's drawing exactly.
+struct KeptPanel {
+    QImage picture;
+    QRect inside;
+    const QStyle* style;
+    QRect rect;
+    QStyle::State state;
+    Qt::LayoutDirection direction;
+    qint64 palette;
+    int lineWidth, midLineWidth;
+    QStyleOptionFrame::FrameFeatures features;
+    qreal dpr;
+
+    bool fits(const QStyleOptionFrame& f, const QStyle* s, qreal r) const {
+        return s == style && f.rect == rect && f.state == state && f.direction == direction &&
+               f.palette.cacheKey() == palette && f.lineWidth == lineWidth && f.midLineWidth == midLineWidth &&
+               f.features == features && qFuzzyCompare(r, dpr);
+    }
+};
 
 // One line of text laid out as a left-to-right line edit lays out its own.
 class EditLine {
@@ -456,6 +564,10 @@ public:
         option.setTextDirection(Qt::LeftToRight);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
         layout_.setTextOption(option);
+        // Without the cache the layout drops its glyphs at endLayout and shapes the text again
+        // at the first caret place asked: one shaping of two a tick, about 20 k instructions
+        // (callgrind over focus-away ticks).
+        layout_.setCacheEnabled(true);
         layout_.beginLayout();
         line_ = layout_.createLine();
         layout_.endLayout();
@@ -465,16 +577,10 @@ public:
     // QLineEdit centres the line on the height of its text's ink, a line at least. The ink of
     // each character on its own, measured without shaping the text again, shows that it is
     // a line: glyphs shorter than a line by more than the rounding of their edges.
+    // Kept: a line is the new one at one change and the old one at the next.
     bool inkWithinLine() const {
-        int top = 0, bottom = 0;
-        for (QChar c : text_) {
-            if (c.isSurrogate() || c.isMark()) return false;  // placed by shaping, not measured here
-            const QRect g = fm_.boundingRect(c);
-            if (g.isEmpty()) continue;
-            top = std::min(top, g.top());
-            bottom = std::max(bottom, g.bottom() + 1);
-        }
-        return bottom - top + 3 <= fm_.height();
+        if (!inkWithinLine_) inkWithinLine_ = measureInk();
+        return *inkWithinLine_;
     }
     // Where the caret stands before a character; kept, since each line serves two changes.
     int x(int pos) const {
@@ -502,12 +608,25 @@ public:
     }
 
 private:
+    bool measureInk() const {
+        int top = 0, bottom = 0;
+        for (QChar c : text_) {
+            if (c.isSurrogate() || c.isMark()) return false;  // placed by shaping, not measured here
+            const QRect g = fm_.boundingRect(c);
+            if (g.isEmpty()) continue;
+            top = std::min(top, g.top());
+            bottom = std::max(bottom, g.bottom() + 1);
+        }
+        return bottom - top + 3 <= fm_.height();
+    }
+
     static constexpr int kUnknown = INT_MIN;
     QString text_;
     QTextLayout layout_;
     QTextLine line_;
     QFontMetrics fm_;
     mutable std::vector<int> xs_;
+    mutable std::optional<bool> inkWithinLine_;
 };
 
 TextBoxWidget::TextBoxWidget(Host& host, const Control& c, QWidget* parent) : QLineEdit(parent), host_(host) {
@@ -518,6 +637,43 @@ TextBoxWidget::TextBoxWidget(Host& host, const Control& c, QWidget* parent) : QL
     setFocusPolicy(Qt::StrongFocus);
     setEnabled(c.enabled);
     setText(QString::fromUtf8(c.caption));
+    setStyle(PanelStyle::instance());
+}
+
+void TextBoxWidget::paintEvent(QPaintEvent* e) {
+    painting_ = e->rect();
+    QLineEdit::paintEvent(e);
+    painting_ = {};
+}
+
+bool TextBoxWidget::drawKeptPanel(const QStyleOption* opt, QPainter* p) const {
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(opt);
+    // A whole repaint, or a picture that is not this one's: the style draws it as ever.
+    if (!frame || painting_.isEmpty() || painting_.contains(frame->rect) || frame->rect != rect()) return false;
+    const QStyle* style = QApplication::style();
+    const qreal dpr = p->device()->devicePixelRatioF();
+    if (!panel_ || !panel_->fits(*frame, style, dpr)) {
+        QImage picture(frame->rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        {
+            QPainter pp(&picture);
+            pp.translate(-frame->rect.topLeft());
+            style->drawPrimitive(QStyle::PE_PanelLineEdit, frame, &pp, this);
+        }
+        // Only opaque pixels come out of the picture as the style would paint them.
+        QRect inside = style->subElementRect(QStyle::SE_LineEditContents, frame, this);
+        const QRect pixels = QRect(inside.topLeft() * dpr, inside.size() * dpr) & picture.rect();
+        bool opaque = pixels.size() == inside.size() * dpr;
+        for (int y = pixels.top(); opaque && y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); opaque && x <= pixels.right(); ++x) opaque = qAlpha(picture.pixel(x, y)) == 255;
+        panel_ = std::make_unique<KeptPanel>(
+            KeptPanel{std::move(picture), opaque ? inside : QRect(), style, frame->rect, frame->state, frame->direction,
+                      frame->palette.cacheKey(), frame->lineWidth, frame->midLineWidth, frame->features, dpr});
+    }
+    if (!panel_->inside.contains(painting_)) return false;
+    p->drawImage(frame->rect.topLeft(), panel_->picture);
+    return true;
 }
 
 TextBoxWidget::~TextBoxWidget() {
@@ -572,7 +728,8 @@ QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, con
     if (!before.inkWithinLine() || !after.inkWithinLine()) return {};
     // The line edit scrolls text that does not fit, with a margin and the side bearings; an
     // em of slack leaves every case near the edge to a whole repaint.
-    const int room = lineArea().width() - fontMetrics().height();
+    const QRect area = lineArea();
+    const int room = area.width() - fontMetrics().height();
     if (before.width() + 1 > room || after.width() + 1 > room) return {};
     // Qt's caret rectangle starts 5 px left of the caret. The same origin from both carets
     // shows that the text did not scroll and that these lines are laid out as the box's own.
@@ -609,7 +766,7 @@ QRect TextBoxWidget::changedRect(const QString& beforeText, int caretBefore, con
     const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     for (const QRect& c : {caretRectBefore, caretRectAfter})
         r |= QRect(c.x() + 5 - 1, c.y(), caretWidth + 2, c.height());
-    return r & lineArea();
+    return r & area;
 }
 
 bool TextBoxWidget::event(QEvent* e) {

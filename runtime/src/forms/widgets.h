@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <chrono>
@@ -121,6 +122,7 @@ private:
 };
 
 class EditLine;
+struct KeptPanel;
 
 /// A QLineEdit whose caret comes to rest, shown, after a while without input, and whose text
 /// set by a handler repaints only the characters that changed.
@@ -132,9 +134,13 @@ public:
     void setBoxText(const QString& text);
     /// How long the caret blinks after the last key, click or focus change (tests shorten it).
     static void setBlinkTimeout(std::chrono::milliseconds timeout);
+    /// Draws the panel for a repaint inside the contents from the picture kept of it; false
+    /// where the style is to draw it.
+    bool drawKeptPanel(const QStyleOption* opt, QPainter* p) const;
 
 protected:
     bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
 
 private:
@@ -146,8 +152,10 @@ private:
     QBasicTimer rest_;  // runs while the caret blinks; when it falls due the caret may rest
     QElapsedTimer sinceInput_;
     std::unique_ptr<EditLine> line_;  // the text a handler set last, laid out, for the next change
-    bool resting_ = false;            // this box stopped the caret's blinking
-    bool composing_ = false;          // an input method's preedit text is shown
+    QRect painting_;                  // what the paint event under way repaints
+    mutable std::unique_ptr<KeptPanel> panel_;
+    bool resting_ = false;    // this box stopped the caret's blinking
+    bool composing_ = false;  // an input method's preedit text is shown
 };
 
 }  // namespace forms::detail
