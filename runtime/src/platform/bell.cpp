@@ -37,11 +37,12 @@ bool resolve(void* lib, F& f, const char* name) {
 // The sound server spoken to directly (libpulse, loaded on demand), on a main loop of its own that
 // is never waited on and has no thread: a beep queues one play request and sends it at once, and
 // the server's answer waits in the socket until the next beep reads it. Through libcanberra each
-// beep woke the program five times (its main thread waiting for the answer, its loop's thread
-// for the request, the answer and the sound's start and end, which it subscribes to): about 25 ms
-// of CPU per 60 s and 4 wake-ups a second of mouthclock under Wayland (bench/wayland/). One
-// connection for the program's life; the sound goes once into the server's sample cache, from
-// the sound theme's file (libsndfile, which libpulse itself depends on, decodes it).
+// beep woke the program about four times (its main thread waiting for the answer; its loop's
+// thread for the request, the answer and the sink input's coming and going, which it subscribes
+// to): mouthclock under Wayland went from 11 to 6 wake-ups a second, the beep's share of its CPU
+// from about 25 to 9 ms per 60 s (bench/wayland/). One connection for the program's life; the
+// sound goes once into the server's sample cache, from the sound theme's file (decoded by
+// libsndfile, which libpulse itself depends on).
 class PulseBell {
 public:
     ~PulseBell() {
