@@ -1,6 +1,7 @@
 # The beep under Wayland (Qt's Wayland platform on a headless compositor): the desktop's sound
 # event, played by a sound server from its sample cache over one connection kept for the
-# program's life; without a sound server, through ALSA's default device.
+# program's life; without a sound server, through ALSA's default device. And the window it
+# repaints: one commit a tick, paced by the compositor's frame callbacks.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/wayland-session.sh"
 bindir="$1"
@@ -29,7 +30,16 @@ plays() { grep -c "^Event 'new' on sink-input" "$tmp/events"; }
 wait_for 100 eval 'pactl info >/dev/null; [ -s "$tmp/events" ]'
 
 mkdir -p "$tmp/home"
-launch_wayland HOME="$tmp/home" "$bindir/mouthclock"
+# The client library logs each request and event of the window system to stderr.
+launch_wayland HOME="$tmp/home" WAYLAND_DEBUG=client "$bindir/mouthclock"
+requests() { grep -c -- "-> wl_surface@[0-9]*\.$1(" "$tmp/app.err"; }
+# The frame callbacks asked for and those answered ("ASKED ANSWERED"); other callbacks (a round
+# trip's) are no frame's, and an id is used again once its callback is done.
+frame_callbacks() {
+  awk '/-> wl_surface@[0-9]+\.frame\(new id wl_callback@/ {match($0, /wl_callback@[0-9]+/); id = substr($0, RSTART, RLENGTH); asked++; pending[id] = 1}
+    /] wl_callback@[0-9]+\.done\(/ {match($0, /wl_callback@[0-9]+/); id = substr($0, RSTART, RLENGTH); if (id in pending) {answered++; delete pending[id]}}
+    END {print asked + 0, answered + 0}' "$tmp/app.err"
+}
 check "with a sound server: the first beep reaches it" wait_for 300 eval '[ "$(plays)" -gt 0 ]'
 first="$(sound_clients)" plays_first="$(plays)"
 ours_first="$(awk -v pid="$app_pid" '$2 == pid' <<<"$first")"
@@ -43,6 +53,27 @@ newest_first="$(tail -n 1 <<<"$first" | cut -d' ' -f1)" newest_then="$(tail -n 1
 check "with a sound server: no connection made meanwhile (clients #$newest_first then #$newest_then)" \
   [ "$((newest_then - newest_first))" = 1 ]
 check "with a sound server: the bell in its sample cache" eval 'cached_samples | grep -qx bell'
+
+# The window: one commit a tick, each paced by a frame callback that the compositor answers.
+commits_first="$(requests commit)" frames_first="$(requests frame)" plays_window="$(plays)"
+wait_for 150 eval '[ "$(plays)" -ge $((plays_window + 4)) ]'
+commits="$(($(requests commit) - commits_first))" frames="$(($(requests frame) - frames_first))"
+ticks="$(($(plays) - plays_window))"
+check "the window: one commit a tick ($commits commits, $ticks beeps)" \
+  eval '[ "$commits" -ge $((ticks - 1)) ] && [ "$commits" -le $((ticks + 1)) ]'
+check "the window: a frame callback asked for with each commit ($frames, $commits commits)" [ "$frames" = "$commits" ]
+read -r asked answered <<<"$(frame_callbacks)"
+check "the window: every frame callback answered but the last ($answered of $asked)" \
+  eval '[ "$asked" -gt 0 ] && [ "$answered" -ge $((asked - 1)) ]'
+
+# Taken out of the cache (as a desktop's sound settings may do), the bell goes back into it at a
+# next beep, from the sound theme's file, over the same connection, and the beeps go on.
+pactl remove-sample bell
+plays_removed="$(plays)"
+check "taken out of the sample cache: the bell back in it" wait_for 300 eval 'cached_samples | grep -qx bell'
+check "taken out of the sample cache: played again" wait_for 300 eval '[ "$(plays)" -ge $((plays_removed + 2)) ]'
+ours_last="$(awk -v pid="$app_pid" '$2 == pid' <<<"$(sound_clients)")"
+check "taken out of the sample cache: still that one client ($(echo $ours_last))" [ "$ours_last" = "$ours_first" ]
 check_running "with a sound server: still running"
 stop "with a sound server"
 kill "$events_pid" 2>/dev/null

@@ -169,6 +169,13 @@ void prepareEnvironment(const FormProps& form) {
     // here needs GLib's sources (the bus and the input methods work on either). Buys CPU and
     // wake-ups per tick (CPU per 60 s, wake-ups per second in `./dev bench`).
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    // Under Wayland, no timer behind each frame callback: Qt arms one at every commit, for a
+    // compositor that stops answering, and it fires 100 ms later even when the answer came (it is
+    // only stopped by firing). The callbacks themselves still pace the repaints; a window the
+    // compositor stops answering keeps its last frame until it answers again. Buys a wake-up a
+    // tick (mouthclock's wake-ups per second in bench/wayland/).
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"))
+        qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", "0");
     // Without a session bus the bus library would launch a daemon of its own (and write files
     // under HOME); an address of no transport makes every bus connection fail at once instead.
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
