@@ -542,11 +542,14 @@ private slots:
                 textFace->draw(p, indexes, pens);
             return img;
         };
+        // The first drawing is the outline's; the picture is made at the second.
+        const QImage first = drawn(false);
         const std::size_t before = detail::TextFace::pictureBytes();
         const QImage picture = drawn(false);
-        const bool kept = detail::TextFace::pictureBytes() > before;
+        const bool kept = detail::TextFace::pictureBytes() > before + 1024;
         QCOMPARE(kept, scale == 1.0);
         const QImage outline = drawn(true);
+        QCOMPARE(first, outline);
         const auto [largest, pixels] = difference(picture, outline);
         qInfo("largest difference %d, in %d pixels", largest, pixels);
         QVERIFY2(largest == 0, qPrintable(QString("largest difference %1, in %2 pixels").arg(largest).arg(pixels)));
@@ -557,8 +560,8 @@ private slots:
         QCOMPARE(drawn(false), picture);
     }
 
-    // Pictures of every face stop at their budget; past it a glyph is still drawn the same way,
-    // from a picture made for that one drawing.
+    // Pictures of every face stop at their budget; past it a glyph is still drawn the same, from
+    // its outline.
     void largeGlyphPicturesStayWithinTheirBudget() {
         auto textFace = faceFor({.face = "楷体_GB2312", .points = 72, .bold = true, .charset = kCharsetGb2312}, U'新');
         const QList<quint32> indexes = textFace->raw().glyphIndexesForString("新");
@@ -577,15 +580,17 @@ private slots:
         const std::size_t before = detail::TextFace::pictureBytes();
         int colours = 0;
         for (; colours < 200 && detail::TextFace::pictureBytes() + 65536 <= detail::TextFace::kPictureBudget; ++colours)
-            drawn(QColor(255, colours, 0), false);
+            for (int twice = 0; twice < 2; ++twice) drawn(QColor(255, colours, 0), false);
         QVERIFY(detail::TextFace::pictureBytes() > before);
         QVERIFY(colours < 200);
-        for (int i = 0; i < 40; ++i) drawn(QColor(0, i, 255), false);
+        for (int i = 0; i < 40; ++i)
+            for (int twice = 0; twice < 2; ++twice) drawn(QColor(0, i, 255), false);
         QVERIFY(detail::TextFace::pictureBytes() <= detail::TextFace::kPictureBudget);
         const QColor past(10, 20, 30);
         const QImage made = drawn(past, false);
         QCOMPARE(drawn(past, false), made);
         QCOMPARE(drawn(past, true), made);
+        QVERIFY(detail::TextFace::pictureBytes() <= detail::TextFace::kPictureBudget);
         // A face's pictures go with it.
         textFace.reset();
         QCOMPARE(detail::TextFace::pictureBytes(), before);

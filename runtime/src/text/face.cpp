@@ -37,6 +37,9 @@ std::size_t g_pictureBytes = 0;  // of every face's pictures
 
 bool whole(double v) { return v == std::floor(v); }
 
+// What a glyph drawn once holds before it has a picture: its entry, counted against the budget.
+constexpr std::size_t kSeenBytes = 64;
+
 }  // namespace
 
 TextFace::TextFace(const QFont& font, const QRawFont& raw) : raw_(raw), shaper_(Shaper::of(raw)) {
@@ -68,10 +71,14 @@ double TextFace::emAscent() const {
 }
 
 TextFace::~TextFace() {
-    for (const auto& [key, picture] : pictures_) g_pictureBytes -= std::size_t(picture.image.sizeInBytes());
+    for (const auto& [key, picture] : pictures_) g_pictureBytes -= bytesOf(picture);
 }
 
 std::size_t TextFace::pictureBytes() { return g_pictureBytes; }
+
+std::size_t TextFace::bytesOf(const Picture& picture) {
+    return picture.image.isNull() ? kSeenBytes : std::size_t(picture.image.sizeInBytes());
+}
 
 // Where the glyphs are drawn from outlines at every repaint: by the engine above the size it
 // caches, and here from that size up where the face is emboldened.
@@ -80,42 +87,46 @@ bool TextFace::drawnAsOutline(const QPainter& p) const {
     return emboldenBy_ > 0 ? size >= kCachedGlyphLimit : size > kCachedGlyphLimit;
 }
 
-// A large glyph is rasterised once per colour and its picture put down at whole pixels: filling
-// and stroking a 96 px outline at every repaint cost burstpane's resize step about 1.3 ms (the
-// program's CPU per step in bench/burstpane/onx.sh). Under any other transform, or where the
-// painter blends otherwise, the outline is drawn as before.
+// A large glyph drawn again is rasterised once per colour and its picture put down at whole
+// pixels: filling and stroking a 96 px outline at every repaint cost burstpane's resize step
+// about 1.3 ms (the program's CPU per step in bench/burstpane/onx.sh). Under any other transform,
+// or where the painter blends otherwise, the outline is drawn as before.
 void TextFace::draw(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const {
     const QTransform& t = p.deviceTransform();
     bool pictures = drawnAsOutline(p) && t.type() <= QTransform::TxTranslate && whole(t.dx()) && whole(t.dy()) &&
                     p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0;
     for (const QPointF& pen : pens) pictures = pictures && whole(pen.x()) && whole(pen.y());
     if (pictures)
-        drawPictures(p, indexes, pens, true);
+        drawPictures(p, indexes, pens);
     else
         drawOutlines(p, indexes, pens);
 }
 
-// Past the budget a picture is made for the one repaint and dropped: a partial repaint then
-// still puts down the same pixels as a whole one.
-void TextFace::drawPictures(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens, bool keep) const {
+// A picture lays down the same pixels as its outline (each pixel is blended once either way), so
+// a glyph may be drawn either way from one repaint to the next. The first drawing is the
+// outline's: a caption drawn once, as a clock's date is, keeps no picture and its first frame
+// costs what it did. Past the budget, the outline again.
+void TextFace::drawPictures(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const {
     const QColor colour = p.pen().color();
     for (qsizetype i = 0; i < indexes.size(); ++i) {
         const quint64 key = quint64(colour.rgba()) << 32 | indexes[i];
-        Picture made;
-        const Picture* picture = nullptr;
-        if (auto found = pictures_.find(key); found != pictures_.end()) {
-            picture = &found->second;
-        } else {
-            made = pictureOf(indexes[i], colour);
-            const auto bytes = std::size_t(made.image.sizeInBytes());
-            if (keep && g_pictureBytes + bytes <= kPictureBudget) {
-                g_pictureBytes += bytes;
-                picture = &pictures_.emplace(key, std::move(made)).first->second;
-            } else {
-                picture = &made;
+        auto found = pictures_.find(key);
+        if (found == pictures_.end()) {
+            if (g_pictureBytes + kSeenBytes <= kPictureBudget) {
+                g_pictureBytes += kSeenBytes;
+                pictures_.emplace(key, Picture{});
+            }
+        } else if (found->second.image.isNull()) {
+            Picture made = pictureOf(indexes[i], colour);
+            if (!made.image.isNull() && g_pictureBytes + bytesOf(made) - kSeenBytes <= kPictureBudget) {
+                g_pictureBytes += bytesOf(made) - kSeenBytes;
+                found->second = std::move(made);
             }
         }
-        if (!picture->image.isNull()) p.drawImage(pens[i].toPoint() + picture->origin, picture->image);
+        if (found != pictures_.end() && !found->second.image.isNull())
+            p.drawImage(pens[i].toPoint() + found->second.origin, found->second.image);
+        else
+            drawOutlines(p, {indexes[i]}, {pens[i]});
     }
 }
 
@@ -183,13 +194,8 @@ QRect TextFace::inkOf(quint32 index, QPoint offset, int em) const {
     {
         QPainter p(&img);
         p.setPen(Qt::black);
-        // Measured from what is drawn, without keeping a picture in black for it.
-        const QList<quint32> indexes{index};
-        const QList<QPointF> pens{QPointF(offset - box.topLeft())};
-        if (drawnAsOutline(p))
-            drawPictures(p, indexes, pens, false);
-        else
-            drawOutlines(p, indexes, pens);
+        // From the outline: a picture draws the same, and none is kept in black for this.
+        drawOutlines(p, {index}, {QPointF(offset - box.topLeft())});
     }
     int left = img.width(), right = -1, top = img.height(), bottom = -1;
     for (int y = 0; y < img.height(); ++y) {

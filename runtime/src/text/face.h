@@ -42,7 +42,8 @@ public:
     /// (and stroked where emboldened), or from the font engine's own glyph cache.
     void drawOutlines(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const;
 
-    /// What the pictures of large glyphs hold, of every face, in bytes; and the most they may.
+    /// What the pictures of large glyphs hold, of every face, in bytes; and the most they may:
+    /// about two dozen glyphs at 96 px (a label's glyph in one colour is about 40 kB).
     static std::size_t pictureBytes();
     static constexpr std::size_t kPictureBudget = 1 << 20;
 
@@ -59,7 +60,8 @@ private:
     bool drawnAsOutline(const QPainter& p) const;
     const QPainterPath& pathFor(quint32 index) const;
     Picture pictureOf(quint32 index, const QColor& colour) const;
-    void drawPictures(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens, bool keep) const;
+    void drawPictures(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const;
+    static std::size_t bytesOf(const Picture& picture);
 
     QRawFont raw_;
     std::shared_ptr<Shaper> shaper_;
@@ -67,7 +69,7 @@ private:
     mutable QRawFont outlines_;  // plain_'s, once outlines are drawn
     double emboldenBy_ = 0;
     mutable std::unordered_map<quint32, QPainterPath> paths_;  // of outlines_, by glyph
-    mutable std::unordered_map<quint64, Picture> pictures_;    // by glyph and colour
+    mutable std::unordered_map<quint64, Picture> pictures_;    // by glyph and colour; null: drawn once
 };
 
 }  // namespace forms::detail
