@@ -17,6 +17,7 @@
 #include "../runtime/src/forms/timer.h"
 #include "../runtime/src/forms/widgets.h"
 #include "../runtime/src/platform/platform.h"
+#include "../runtime/src/text/face.h"
 #include "../runtime/src/text/fonts.h"
 #include "../runtime/src/text/line.h"
 #include "../runtime/src/values/cadence.h"
@@ -105,6 +106,32 @@ double inkOf(const detail::LabelText& line) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) sum += qAlpha(img.pixel(x, y)) / 255.0;
     return sum;
+}
+
+// The face a label sets a character in, opened as the label opens it: unhinted, unmerged.
+std::unique_ptr<detail::TextFace> faceFor(const Font& stored, char32_t c) {
+    const detail::LabelText line(detail::storedFont(stored));
+    QFont font = detail::storedFont(stored);
+    font.setFamilies({line.familyFor(c)});
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return std::make_unique<detail::TextFace>(font, QRawFont::fromFont(font));
+}
+
+// The largest difference of any channel between two pictures of the same size, and how many
+// pixels differ at all.
+std::pair<int, int> difference(const QImage& a, const QImage& b) {
+    int most = 0, pixels = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
+                                    std::abs(qBlue(u) - qBlue(v)), std::abs(qAlpha(u) - qAlpha(v))});
+            most = std::max(most, d);
+            pixels += d > 0;
+        }
+    }
+    return {most, pixels};
 }
 
 // Pure red pixels in the form's top-left 300 x 200, as it paints them.
@@ -461,6 +488,112 @@ private slots:
         const QByteArray name = face.toUtf8();
         detail::LabelText line(detail::storedFont({.face = name.constData(), .points = points, .bold = bold}));
         QCOMPARE(QSize(line.setText(text), line.cellHeight()), size);
+    }
+
+    // A large glyph drawn from its picture lays down exactly what its outline drawn at the same
+    // place does: where it is filled and stroked, the stroke covers the fill's antialiased edge,
+    // so each pixel is blended once either way. Under a scale there is no picture: the outline.
+    void largeGlyphPicturesMatchTheirOutlines_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("fore");
+        QTest::addColumn<QColor>("back");
+        QTest::addColumn<double>("scale");
+        const QColor none = Qt::transparent;
+        // clang-format off
+        QTest::newRow("96 px kai, emboldened")      << "楷体_GB2312" << 72.0 << true  << "新" << QColor(255, 255, 0)   << QColor(255, 128, 128) << 1.0;
+        QTest::newRow("96 px kai, on nothing")      << "楷体_GB2312" << 72.0 << true  << "年" << QColor(0, 0, 255)     << none                  << 1.0;
+        QTest::newRow("64 px kai, emboldened")      << "楷体"        << 48.0 << true  << "快" << QColor(0, 128, 0)     << QColor(255, 255, 192) << 1.0;
+        QTest::newRow("96 px round, its own bold")  << "幼圆"        << 72.0 << true  << "乐" << QColor(255, 0, 255)   << QColor(0, 255, 0)     << 1.0;
+        QTest::newRow("96 px song, on nothing")     << "宋体"        << 72.0 << true  << "8"  << QColor(0, 0, 255)     << none                  << 1.0;
+        QTest::newRow("96 px song")                 << "宋体"        << 72.0 << false << "新" << QColor(0, 0, 0)       << QColor(212, 208, 200) << 1.0;
+        QTest::newRow("96 px kai, scaled by 2")     << "楷体_GB2312" << 72.0 << true  << "新" << QColor(255, 255, 0)   << QColor(255, 128, 128) << 2.0;
+        QTest::newRow("96 px round, scaled by 1.5") << "幼圆"        << 72.0 << true  << "乐" << QColor(255, 0, 255)   << QColor(0, 255, 0)     << 1.5;
+        // clang-format on
+    }
+    void largeGlyphPicturesMatchTheirOutlines() {
+        QFETCH(QString, face);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(QString, text);
+        QFETCH(QColor, fore);
+        QFETCH(QColor, back);
+        QFETCH(double, scale);
+        const QByteArray name = face.toUtf8();
+        const char32_t c = text.toUcs4().front();
+        const auto textFace =
+            faceFor({.face = name.constData(), .points = points, .bold = bold, .charset = kCharsetGb2312}, c);
+        const QList<quint32> indexes = textFace->raw().glyphIndexesForString(text);
+        const int em = int(points * 4 / 3);
+        const QList<QPointF> pens{QPointF(em / 2, em * 3 / 2)};
+        // Both drawn through a translation, the picture's way at whole pixels.
+        const auto drawn = [&](bool outline) {
+            QImage img(QSize(2 * em, 2 * em) * scale, QImage::Format_ARGB32_Premultiplied);
+            img.fill(back);
+            QPainter p(&img);
+            p.scale(scale, scale);
+            p.translate(7, -5);
+            p.setPen(fore);
+            if (outline)
+                textFace->drawOutlines(p, indexes, pens);
+            else
+                textFace->draw(p, indexes, pens);
+            return img;
+        };
+        // The first drawing is the outline's; the picture is made at the second.
+        const QImage first = drawn(false);
+        const std::size_t before = detail::TextFace::pictureBytes();
+        const QImage picture = drawn(false);
+        const bool kept = detail::TextFace::pictureBytes() > before + 1024;
+        QCOMPARE(kept, scale == 1.0);
+        const QImage outline = drawn(true);
+        QCOMPARE(first, outline);
+        const auto [largest, pixels] = difference(picture, outline);
+        qInfo("largest difference %d, in %d pixels", largest, pixels);
+        QVERIFY2(largest == 0, qPrintable(QString("largest difference %1, in %2 pixels").arg(largest).arg(pixels)));
+        // The glyph is there, and a second drawing from the kept picture is the same.
+        QImage empty(picture.size(), picture.format());
+        empty.fill(back);
+        QVERIFY(difference(picture, empty).second > em * em / 8);
+        QCOMPARE(drawn(false), picture);
+    }
+
+    // Pictures of every face stop at their budget; past it a glyph is still drawn the same, from
+    // its outline.
+    void largeGlyphPicturesStayWithinTheirBudget() {
+        auto textFace = faceFor({.face = "楷体_GB2312", .points = 72, .bold = true, .charset = kCharsetGb2312}, U'新');
+        const QList<quint32> indexes = textFace->raw().glyphIndexesForString("新");
+        const QList<QPointF> pens{QPointF(48, 144)};
+        const auto drawn = [&](const QColor& colour, bool outline) {
+            QImage img(192, 192, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::black);
+            QPainter p(&img);
+            p.setPen(colour);
+            if (outline)
+                textFace->drawOutlines(p, indexes, pens);
+            else
+                textFace->draw(p, indexes, pens);
+            return img;
+        };
+        const std::size_t before = detail::TextFace::pictureBytes();
+        int colours = 0;
+        for (; colours < 200 && detail::TextFace::pictureBytes() + 65536 <= detail::TextFace::kPictureBudget; ++colours)
+            for (int twice = 0; twice < 2; ++twice) drawn(QColor(255, colours, 0), false);
+        QVERIFY(detail::TextFace::pictureBytes() > before);
+        QVERIFY(colours < 200);
+        for (int i = 0; i < 40; ++i)
+            for (int twice = 0; twice < 2; ++twice) drawn(QColor(0, i, 255), false);
+        QVERIFY(detail::TextFace::pictureBytes() <= detail::TextFace::kPictureBudget);
+        const QColor past(10, 20, 30);
+        const QImage made = drawn(past, false);
+        QCOMPARE(drawn(past, false), made);
+        QCOMPARE(drawn(past, true), made);
+        QVERIFY(detail::TextFace::pictureBytes() <= detail::TextFace::kPictureBudget);
+        // A face's pictures go with it.
+        textFace.reset();
+        QCOMPARE(detail::TextFace::pictureBytes(), before);
     }
 
     void bindingFaultsFailAtStartUp() {

@@ -30,6 +30,16 @@ T field(const QByteArray& table, int offset) {
     return qFromBigEndian<T>(reinterpret_cast<const uchar*>(table.constData()) + offset);
 }
 
+// The engine's own limit for the glyphs it caches, in device pixels.
+constexpr double kCachedGlyphLimit = 64;
+
+std::size_t g_pictureBytes = 0;  // of every face's pictures
+
+bool whole(double v) { return v == std::floor(v); }
+
+// What a glyph drawn once holds before it has a picture: its entry, counted against the budget.
+constexpr std::size_t kSeenBytes = 64;
+
 }  // namespace
 
 TextFace::TextFace(const QFont& font, const QRawFont& raw) : raw_(raw), shaper_(Shaper::of(raw)) {
@@ -60,11 +70,86 @@ double TextFace::emAscent() const {
     return a + d > 0 ? a / (a + d) : 0.86;
 }
 
-void TextFace::draw(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const {
-    // The engine's own limit for the glyphs it caches, in device pixels.
-    constexpr double cachedGlyphLimit = 64;
+TextFace::~TextFace() {
+    for (const auto& [key, picture] : pictures_) g_pictureBytes -= bytesOf(picture);
+}
+
+std::size_t TextFace::pictureBytes() { return g_pictureBytes; }
+
+std::size_t TextFace::bytesOf(const Picture& picture) {
+    return picture.image.isNull() ? kSeenBytes : std::size_t(picture.image.sizeInBytes());
+}
+
+// Where the glyphs are drawn from outlines at every repaint: by the engine above the size it
+// caches, and here from that size up where the face is emboldened.
+bool TextFace::drawnAsOutline(const QPainter& p) const {
     const double size = raw_.pixelSize() * std::sqrt(std::abs(p.deviceTransform().determinant()));
-    if (emboldenBy_ <= 0 || size < cachedGlyphLimit) {
+    return emboldenBy_ > 0 ? size >= kCachedGlyphLimit : size > kCachedGlyphLimit;
+}
+
+// A large glyph drawn again is rasterised once per colour and its picture put down at whole
+// pixels: filling and stroking a 96 px outline at every repaint cost burstpane's resize step
+// about 1.3 ms (the program's CPU per step in bench/burstpane/onx.sh). Under any other transform,
+// or where the painter blends otherwise, the outline is drawn as before.
+void TextFace::draw(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const {
+    const QTransform& t = p.deviceTransform();
+    bool pictures = drawnAsOutline(p) && t.type() <= QTransform::TxTranslate && whole(t.dx()) && whole(t.dy()) &&
+                    p.compositionMode() == QPainter::CompositionMode_SourceOver && p.opacity() == 1.0;
+    for (const QPointF& pen : pens) pictures = pictures && whole(pen.x()) && whole(pen.y());
+    if (pictures)
+        drawPictures(p, indexes, pens);
+    else
+        drawOutlines(p, indexes, pens);
+}
+
+// A picture lays down the same pixels as its outline (each pixel is blended once either way), so
+// a glyph may be drawn either way from one repaint to the next. The first drawing is the
+// outline's: a caption drawn once, as a clock's date is, keeps no picture and its first frame
+// costs what it did. Past the budget, the outline again.
+void TextFace::drawPictures(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const {
+    const QColor colour = p.pen().color();
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const quint64 key = quint64(colour.rgba()) << 32 | indexes[i];
+        auto found = pictures_.find(key);
+        if (found == pictures_.end()) {
+            if (g_pictureBytes + kSeenBytes <= kPictureBudget) {
+                g_pictureBytes += kSeenBytes;
+                pictures_.emplace(key, Picture{});
+            }
+        } else if (found->second.image.isNull()) {
+            Picture made = pictureOf(indexes[i], colour);
+            if (!made.image.isNull() && g_pictureBytes + bytesOf(made) - kSeenBytes <= kPictureBudget) {
+                g_pictureBytes += bytesOf(made) - kSeenBytes;
+                found->second = std::move(made);
+            }
+        }
+        if (found != pictures_.end() && !found->second.image.isNull())
+            p.drawImage(pens[i].toPoint() + found->second.origin, found->second.image);
+        else
+            drawOutlines(p, {indexes[i]}, {pens[i]});
+    }
+}
+
+TextFace::Picture TextFace::pictureOf(quint32 index, const QColor& colour) const {
+    const QPainterPath path = emboldenBy_ > 0 ? pathFor(index) : raw_.pathForGlyph(index);
+    if (path.isEmpty()) return {};
+    // Room for half the stroke and the antialiased fringe.
+    const double reach = emboldenBy_ / 2 + 1;
+    const QRectF bounds = path.controlPointRect().adjusted(-reach, -reach, reach, reach);
+    const QPoint topLeft(int(std::floor(bounds.left())), int(std::floor(bounds.top())));
+    const QPoint bottomRight(int(std::ceil(bounds.right())), int(std::ceil(bounds.bottom())));
+    Picture picture{QImage(QRect(topLeft, bottomRight).size(), QImage::Format_ARGB32_Premultiplied), topLeft};
+    picture.image.fill(Qt::transparent);
+    QPainter q(&picture.image);
+    q.setPen(colour);
+    // Drawn as the outline itself would be, at the same phase: the pen at whole pixels.
+    drawOutlines(q, {index}, {QPointF(-topLeft)});
+    return picture;
+}
+
+void TextFace::drawOutlines(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const {
+    const double size = raw_.pixelSize() * std::sqrt(std::abs(p.deviceTransform().determinant()));
+    if (emboldenBy_ <= 0 || size < kCachedGlyphLimit) {
         QGlyphRun run;
         run.setRawFont(raw_);
         run.setGlyphIndexes(indexes);
@@ -109,7 +194,8 @@ QRect TextFace::inkOf(quint32 index, QPoint offset, int em) const {
     {
         QPainter p(&img);
         p.setPen(Qt::black);
-        draw(p, {index}, {QPointF(offset - box.topLeft())});
+        // From the outline: a picture draws the same, and none is kept in black for this.
+        drawOutlines(p, {index}, {QPointF(offset - box.topLeft())});
     }
     int left = img.width(), right = -1, top = img.height(), bottom = -1;
     for (int y = 0; y < img.height(); ++y) {

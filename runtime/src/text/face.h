@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPoint>
@@ -9,6 +10,7 @@
 #include <QRawFont>
 #include <QRect>
 
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 
@@ -22,6 +24,9 @@ class Shaper;
 class TextFace {
 public:
     TextFace(const QFont& font, const QRawFont& raw);
+    ~TextFace();
+    TextFace(const TextFace&) = delete;
+    TextFace& operator=(const TextFace&) = delete;
 
     const QRawFont& raw() const { return raw_; }
     const Shaper& shaper() const { return *shaper_; }
@@ -33,12 +38,30 @@ public:
 
     /// Draws glyphs with their pens at the given points, in the painter's pen colour.
     void draw(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const;
+    /// Draws them as draw() does where it has no picture of them: from their outlines, filled
+    /// (and stroked where emboldened), or from the font engine's own glyph cache.
+    void drawOutlines(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const;
+
+    /// What the pictures of large glyphs hold, of every face, in bytes; and the most they may:
+    /// about two dozen glyphs at 96 px (a label's glyph in one colour is about 40 kB).
+    static std::size_t pictureBytes();
+    static constexpr std::size_t kPictureBudget = 1 << 20;
 
     /// Where a glyph leaves ink, relative to its pen on the baseline.
     QRect inkOf(quint32 index, QPoint offset, int em) const;
 
 private:
+    /// A large glyph rasterised once in one colour: premultiplied, its top-left corner at
+    /// `origin` from the pen, in device pixels.
+    struct Picture {
+        QImage image;
+        QPoint origin;
+    };
+    bool drawnAsOutline(const QPainter& p) const;
     const QPainterPath& pathFor(quint32 index) const;
+    Picture pictureOf(quint32 index, const QColor& colour) const;
+    void drawPictures(QPainter& p, const QList<quint32>& indexes, const QList<QPointF>& pens) const;
+    static std::size_t bytesOf(const Picture& picture);
 
     QRawFont raw_;
     std::shared_ptr<Shaper> shaper_;
@@ -46,6 +69,7 @@ private:
     mutable QRawFont outlines_;  // plain_'s, once outlines are drawn
     double emboldenBy_ = 0;
     mutable std::unordered_map<quint32, QPainterPath> paths_;  // of outlines_, by glyph
+    mutable std::unordered_map<quint64, Picture> pictures_;    // by glyph and colour; null: drawn once
 };
 
 }  // namespace forms::detail
