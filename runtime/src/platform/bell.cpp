@@ -208,9 +208,9 @@ private:
         sfClose(sound);
         if (samples.empty()) return false;
 
-        const SampleSpec spec{kSampleS16Native, std::uint32_t(info.samplerate), std::uint8_t(info.channels)};
+        const SampleSpec format{kSampleS16Native, std::uint32_t(info.samplerate), std::uint8_t(info.channels)};
         const std::size_t bytes = samples.size() * sizeof(short);
-        pa_stream* stream = streamNew_(context_, kSample, &spec, nullptr);
+        pa_stream* stream = streamNew_(context_, kSample, &format, nullptr);
         if (!stream) return false;
         bool ok =
             connectUpload_(stream, bytes) == 0 && runUntil([&] { return streamState_(stream) >= kStreamReady; }) &&
