@@ -46,10 +46,7 @@ bool resolve(void* lib, F& f, const char* name) {
 class PulseBell {
 public:
     ~PulseBell() {
-        if (context_) {
-            disconnect_(context_);
-            contextUnref_(context_);
-        }
+        close();
         if (props_) proplistFree_(props_);
         if (loop_) loopFree_(loop_);
     }
