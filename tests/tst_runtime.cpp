@@ -737,6 +737,102 @@ private slots:
         QCOMPARE(w->grab(QRect(250, 150, 1, 1)).toImage().pixelColor(0, 0), QColor(255, 0, 0));
     }
 
+    // The form fills its back colour itself where it is solid and opaque, as Qt fills it: the
+    // same pixels, in the region of the repaint less the opaque labels and nowhere else, in any
+    // picture it is painted into, at any offset and whole-number scale; Qt fills any other brush.
+    // Each picture is painted twice, by the form and by Qt (the form's own fill switched off), over
+    // a colour neither uses.
+    void formFillsItsBackAsQtWould_data() {
+        QTest::addColumn<QBrush>("back");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QRegion>("region");  // of the form; empty: the whole
+        QTest::addColumn<bool>("own");        // the form fills it
+        QTest::addColumn<int>("through");     // 0: the picture itself; a painter that 1: clips, 2: blends
+        const QBrush black(Qt::black), odd(QColor(12, 200, 77)), fine(QColor::fromRgbF(0.3f, 0.55f, 0.7f));
+        const QRegion whole, part = QRegion(20, 8, 150, 40) + QRegion(200, 100, 80, 80);
+        const int rgb32 = QImage::Format_RGB32, argb32 = QImage::Format_ARGB32;
+        const int premultiplied = QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("black, whole, RGB32") << black << rgb32 << 1.0 << QPoint() << whole << true << 0;
+        QTest::newRow("black, part, RGB32") << black << rgb32 << 1.0 << QPoint() << part << true << 0;
+        QTest::newRow("black, part, ARGB32 at (7, 3)") << black << argb32 << 1.0 << QPoint(7, 3) << part << true << 0;
+        QTest::newRow("colour, whole, premultiplied at (-5, -4)")
+            << odd << premultiplied << 1.0 << QPoint(-5, -4) << whole << true << 0;
+        QTest::newRow("colour, part reaching out of the form")
+            << odd << rgb32 << 1.0 << QPoint(3, 0) << QRegion(250, 150, 100, 100) << true << 0;
+        QTest::newRow("colour of 16-bit channels, whole") << fine << rgb32 << 1.0 << QPoint() << whole << true << 0;
+        QTest::newRow("colour, part, scale 2") << odd << rgb32 << 2.0 << QPoint(5, 2) << part << true << 0;
+        QTest::newRow("colour, whole, scale 3") << odd << premultiplied << 3.0 << QPoint() << whole << true << 0;
+        QTest::newRow("colour, part, scale 1.5") << odd << rgb32 << 1.5 << QPoint(1, 1) << part << true << 0;
+        QTest::newRow("colour, part, RGB16")
+            << odd << int(QImage::Format_RGB16) << 1.0 << QPoint() << part << true << 0;
+        QTest::newRow("colour, part, RGB888")
+            << odd << int(QImage::Format_RGB888) << 1.0 << QPoint() << part << true << 0;
+        QTest::newRow("translucent: Qt's")
+            << QBrush(QColor(12, 200, 77, 128)) << premultiplied << 1.0 << QPoint() << part << false << 0;
+        QTest::newRow("colour, part, through a painter that clips")
+            << odd << rgb32 << 1.0 << QPoint(2, 2) << part << true << 1;
+        QTest::newRow("colour, whole, through a painter that blends")
+            << odd << rgb32 << 1.0 << QPoint(2, 2) << whole << true << 2;
+        QImage tile(8, 8, QImage::Format_RGB32);
+        tile.fill(QColor(200, 40, 40));
+        for (int i = 0; i < 8; ++i) tile.setPixelColor(i, i, Qt::white);
+        QTest::newRow("texture: Qt's") << QBrush(tile) << rgb32 << 1.0 << QPoint() << whole << false << 0;
+        QTest::newRow("pattern: Qt's") << QBrush(QColor(12, 200, 77), Qt::Dense4Pattern) << rgb32 << 1.0 << QPoint()
+                                       << part << false << 0;
+    }
+    void formFillsItsBackAsQtWould() {
+        QFETCH(QBrush, back);
+        QFETCH(int, format);
+        QFETCH(qreal, ratio);
+        QFETCH(QPoint, offset);
+        QFETCH(QRegion, region);
+        QFETCH(bool, own);
+        QFETCH(int, through);
+        Harness h(Program{"t", kLayout, {}});
+        QWidget* w = h.window();
+        QPalette pal = w->palette();
+        pal.setBrush(QPalette::Window, back);
+        w->setPalette(pal);
+        QCOMPARE(w->testAttribute(Qt::WA_OpaquePaintEvent), own);
+        auto painted = [&] {
+            QImage img((w->size() + QSize(20, 20)) * ratio, QImage::Format(format));
+            img.setDevicePixelRatio(ratio);
+            img.fill(QColor(255, 0, 255));
+            const QWidget::RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren;
+            if (!through) {
+                w->render(&img, offset, region, flags);
+                return img;
+            }
+            QPainter p(&img);
+            if (through == 1) p.setClipRect(QRect(0, 0, 180, 120));
+            if (through == 2) p.setCompositionMode(QPainter::CompositionMode_Multiply);
+            w->render(&p, offset, region, flags);
+            return img;
+        };
+        // The window's own picture after a repaint of the region, kept by the window system.
+        auto shown = [&] {
+            w->repaint(region.isEmpty() ? QRegion(w->rect()) : region);
+            return w->screen()->grabWindow(w->winId()).toImage();
+        };
+        const QImage formsPicture = painted(), formsWindow = shown();
+        w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        const QImage qtsPicture = painted(), qtsWindow = shown();
+        QCOMPARE(formsPicture, qtsPicture);
+        QCOMPARE(formsWindow, qtsWindow);
+        // Painted where asked, left alone elsewhere: a point of the bare form in every region,
+        // and one outside the parts. The region's top-left corner is put at the offset.
+        const QRegion asked = region.isEmpty() ? QRegion(w->rect()) : region;
+        auto place = [&](QPoint p) { return (p - asked.boundingRect().topLeft() + offset) * ratio; };
+        QVERIFY(asked.contains(QPoint(255, 160)));
+        if (format == QImage::Format_RGB32 && back.style() == Qt::SolidPattern && !through)
+            QCOMPARE(formsPicture.pixelColor(place({255, 160})).rgb(), back.color().rgb());
+        if (formsPicture.rect().contains(place({250, 60})))
+            QCOMPARE(formsPicture.pixelColor(place({250, 60})).rgb() == qRgb(255, 0, 255),
+                     !asked.contains(QPoint(250, 60)));
+    }
+
     // An interval outside 0 to 65535 ms is a runtime error: the form ends with status 1.
     void timerIntervalBounds_data() {
         QTest::addColumn<int>("interval");

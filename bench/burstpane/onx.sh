@@ -2,20 +2,28 @@
 # burstpane on a 3840x2160 X server (Xvfb with openbox) against its bare-Qt twin, run in turn and
 # measured from outside: resize steps (program + X server CPU, bytes to the server, time), a burst
 # tick at the start size and near the screen's, and resident memory after a long run of bursts.
-# usage: bench/burstpane/onx.sh BUILD_DIR [--quick]
-#   full:    5 rounds of 20 resize steps each, 30 s of bursts at each size, 10 minutes of bursts
-#   --quick: 2 rounds, 6 s of bursts at each size, 30 s of bursts
+# usage: bench/burstpane/onx.sh BUILD_DIR [--quick] [--rounds N] [--steps N]
+#   full:       5 rounds of 20 resize steps each, 30 s of bursts at each size, 10 minutes of bursts
+#   --quick:    2 rounds, 6 s of bursts at each size, 30 s of bursts
+#   --rounds N, --steps N: that many rounds of resize steps, of that many steps each (after
+#               --quick: a quick run whose steps are measured longer)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-build="$(cd "${1:?usage: bench/burstpane/onx.sh BUILD_DIR [--quick]}" && pwd)"
+build="$(cd "${1:?usage: bench/burstpane/onx.sh BUILD_DIR [--quick] [--rounds N] [--steps N]}" && pwd)"
 shift
 rounds=5 steps=20 tick_seconds=30 long_seconds=600
-for arg in "$@"; do
-  case "$arg" in
+while [ $# -gt 0 ]; do
+  case "$1" in
     --quick) rounds=2 tick_seconds=6 long_seconds=30 ;;
-    *) echo "bench/burstpane/onx.sh: unknown argument $arg" >&2; exit 2 ;;
+    --rounds | --steps)
+      [[ "${2:-}" =~ ^[1-9][0-9]*$ ]] || { echo "bench/burstpane/onx.sh: $1 takes a whole number" >&2; exit 2; }
+      [ "$1" = --rounds ] && rounds="$2" || steps="$2"
+      shift ;;
+    *) echo "bench/burstpane/onx.sh: unknown argument $1" >&2; exit 2 ;;
   esac
+  shift
 done
+[ $((steps % 2)) = 0 ] || { echo "bench/burstpane/onx.sh: --steps takes an even number (down and back)" >&2; exit 2; }
 big=3800x2100 small=3000x1700 start=518x406
 declare -A cmd=([bare]="$build/bench/burstpane/bare_burstpane" [labels]="$build/bench/burstpane/bare_burstpane --labels"
   [burstpane]="$build/burstpane/burstpane")

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -138,6 +139,7 @@ FormWidget::FormWidget(Host& host, const FormProps& props) : host_(host) {
         setPalette(pal);
     }
     setAutoFillBackground(true);
+    takeBackground();
     if (props.picture) {
         picture_ = QPixmap::fromImage(readImage(readResource(props.picture)));
         if (picture_.isNull()) throw RuntimeError{std::string("the picture ") + props.picture + " cannot be loaded"};
@@ -234,8 +236,82 @@ void FormWidget::flushMarks() {
     dirty_ = {};
 }
 
-void FormWidget::paintEvent(QPaintEvent*) {
+namespace {
+// Sets n pixels from d on. `rep stos` writes whole cache lines without reading them first: a
+// 3800x2100 fill takes 0.3 ms where Qt's vector loop takes 0.7 (both in the program's memory,
+// one after the other).
+void fillPixels(quint32* d, std::size_t n, quint32 pixel) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("rep stosl" : "+D"(d), "+c"(n) : "a"(pixel) : "memory");
+#else
+    std::fill_n(d, n, pixel);
+#endif
+}
+
+bool whole(qreal v) { return v == std::floor(v); }
+
+// Fills the region with an opaque colour straight in the image the painter paints on, where each
+// of the form's pixels is a whole number of that image's pixels, square, and nothing is clipped
+// or blended; false where the painter is to do it. The bits are the ones the painter would put
+// there: an opaque colour in a 32-bit format.
+bool fillInPlace(QPainter& p, const QRegion& region, const QColor& colour) {
+    // A painter handed to render() may clip or blend.
+    if (p.hasClipping() || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine && engine->type() == QPaintEngine::Raster ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto& image = *static_cast<QImage*>(device);
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform& t = p.deviceTransform();
+    const qreal scale = t.m11();
+    if (t.type() > QTransform::TxScale || t.m22() != scale || scale < 1 || !whole(scale) || !whole(t.dx()) ||
+        !whole(t.dy()))
+        return false;
+    const int s = int(scale);
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    const quint32 pixel = colour.rgba64().toArgb32();
+    const qsizetype stride = image.bytesPerLine();
+    uchar* const bits = image.bits();
+    for (const QRect& r : region) {
+        const QRect d = QRect(r.topLeft() * s + offset, r.size() * s) & image.rect();
+        if (d.isEmpty()) continue;
+        // Rows as wide as the image lie end to end: one run for all of them.
+        if (d.width() == image.width() && stride == qsizetype(d.width()) * 4) {
+            fillPixels(reinterpret_cast<quint32*>(bits + d.top() * stride), std::size_t(d.width()) * d.height(), pixel);
+            continue;
+        }
+        for (int y = d.top(); y <= d.bottom(); ++y)
+            fillPixels(reinterpret_cast<quint32*>(bits + y * stride) + d.left(), std::size_t(d.width()), pixel);
+    }
+    return true;
+}
+}  // namespace
+
+// Qt fills a window's background before its paint event; where the colour is solid and opaque
+// the form fills it in its paint event instead, in place (fillInPlace), the same pixels. That is
+// the larger part of the program's share of a resize step at 3800x2100 (bench/burstpane/onx.sh,
+// the program's CPU per step). Any other brush is Qt's to paint, as ever.
+void FormWidget::takeBackground() {
+    const QBrush& back = palette().brush(backgroundRole());
+    setAttribute(Qt::WA_OpaquePaintEvent, back.style() == Qt::SolidPattern && back.isOpaque());
+}
+
+void FormWidget::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange) takeBackground();
+    QWidget::changeEvent(e);
+}
+
+void FormWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        // What Qt would have filled: the region less the opaque children, in the back colour.
+        const QColor back = palette().color(backgroundRole());
+        if (!fillInPlace(p, e->region(), back))
+            for (const QRect& r : e->region()) p.fillRect(r, back);
+    }
     if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
     if (!marks_.isNull()) p.drawImage(0, 0, marks_);
 }
