@@ -7,9 +7,14 @@ src="$1" build="$2"
 out="$(mktemp -d)"
 trap 'cleanup; rm -rf "$out"' EXIT
 
-# The tree as a clone has it: tracked files, and new ones not yet committed but not ignored.
+# The tree as a clone has it: tracked files, and new ones not yet committed but not ignored; not
+# a build folder of any name (one that holds a CMakeCache.txt), whose files no clone has.
 mkdir "$out/deskforms"
-git -C "$src" ls-files -z --cached --others --exclude-standard | (cd "$src" && xargs -0 cp --parents -t "$out/deskforms")
+# Each such folder as a pathspec that leaves it out.
+mapfile -t skip < <(git -C "$src" ls-files --others --exclude-standard |
+  sed -n 's|^\(.*/\)CMakeCache\.txt$|:(exclude)\1|p')
+git -C "$src" ls-files -z --cached --others --exclude-standard -- . "${skip[@]}" |
+  (cd "$src" && xargs -0 cp --parents -t "$out/deskforms")
 jobs="$(nproc)"
 (cd "$out/deskforms" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" dpkg-buildpackage -us -uc -Pnocheck >"$out/build.log" 2>&1)
 built=$?
@@ -30,8 +35,11 @@ DESTDIR="$out/plain" cmake --install "$build" --prefix /usr >/dev/null
 (cd "$out/plain" && find . -type f | sed 's|^\./|/|' | sort) >"$out/plain.list"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./|/|' | sort >"$out/deb.list"
 check "dh's package holds the files of a plain install" diff -u "$out/plain.list" "$out/deb.list"
-# dpkg-buildflags' hardening and the project's own go on the compiler's line once each.
-line="$(grep -m1 -E 'c\+\+ .*runtime/src/run\.cpp' "$out/build.log")"
+# dpkg-buildflags' hardening and the project's own go on the compiler's line once each: the line
+# that compiles run.cpp, whatever the compiler is called (c++, or x86_64-linux-gnu-g++ as
+# debhelper 14 names it).
+line="$(grep -m1 -E ' -c [^ ]*/runtime/src/run\.cpp$' "$out/build.log")"
+check "the build log shows the line that compiles run.cpp" [ -n "$line" ]
 for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -Werror=format-security "-ffile-prefix-map=$out/deskforms=."; do
   count="$(grep -o -- " $flag" <<<"$line" | wc -l)"
   check "$flag is passed once ($count)" [ "$count" = 1 ]
