@@ -27,7 +27,16 @@ check "the build made a source package" eval 'ls "$out"/deskforms_*.dsc "$out"/d
 # Every tag, experimental and pedantic ones included; lintian itself must run to its end.
 report="$(lintian -E -I --pedantic -i "$changes" 2>&1)"
 st=$?
-check "lintian -EI --pedantic finds nothing in the .changes ($st)" eval '[ "$st" = 0 ] && ! grep -q "^[EWIPX]: " <<<"$report"' ||
+# debian/control declares what the oldest release it builds on takes (Debian 12: its policy and
+# debhelper compat levels, the newest there; Priority and Rules-Requires-Root, which its lintian
+# asks for). A newer lintian notes those as old, or as what dpkg now assumes: that note, for the
+# very values declared, is let through (and shown); any other is a failure.
+standards="$(sed -n 's/^Standards-Version: //p' "$src/debian/control")"
+compat="$(sed -n 's/.*debhelper-compat (= \([0-9]*\)).*/\1/p' "$src/debian/control")"
+levels="^(I: deskforms source: out-of-date-standards-version ${standards//./\\.} \\(|P: deskforms source: package-uses-old-debhelper-compat-version $compat\$|P: deskforms source: redundant-(priority-optional|rules-requires-root-no)-field )"
+grep -E "$levels" <<<"$report" | sed 's/^/let through: /'
+report="$(grep -v -E "$levels" <<<"$report")"
+check "lintian -EI --pedantic finds nothing else in the .changes ($st)" eval '[ "$st" = 0 ] && ! grep -q "^[EWIPX]: " <<<"$report"' ||
   echo "$report"
 
 # dh's package and a plain install hold the same files.
