@@ -12,8 +12,9 @@ set(forms_man_outline "^\\.(TH|SH|SS|TP|IP|PP|P|LP|RS|RE)( |$)")
 # Groff 1.22 breaks lines only at spaces, and Chinese has none: its own rules for Chinese
 # (zh.tmac, which man loads by itself only for pages it finds under a zh folder) let lines break
 # between characters, a ragged right edge keeps lines without spaces from being stretched, and
-# the Latin words among them are names, not to be hyphenated.
-set(forms_man_setup_zh ".if \\n(.g .mso zh.tmac\n.ad l\n.nh\n")
+# the Latin words among them are names, not to be hyphenated. Groff 1.23's man macros set the
+# adjustment and hyphenation again at every paragraph, from AD and HY: those say the same.
+set(forms_man_setup_zh ".if \\n(.g .mso zh.tmac\n.ds AD l\n.ad l\n.nr HY 0\n.nh\n")
 
 # The half of `source` (its text in `text`) in `language`, in `out`; fails the configure at the
 # first line that breaks the pairing.

@@ -19,6 +19,21 @@ lintian_clean() {
   return 1
 }
 
+# appstreamcli validates (--pedantic, offline) and has nothing to say: no error, warning, info or
+# pedantic note. AppStream before 1.0 does not know <developer> yet (it read <developer_name>, which
+# 1.0 deprecates): from those, that one note alone is allowed.
+appstream_clean() {
+  local report st
+  report="$(appstreamcli "$@" --pedantic --no-net 2>&1)"
+  st=$?
+  if [[ "$(appstreamcli --version)" =~ version:\ 0\. ]]; then
+    report="$(grep -v -E '^I: [^ ]+ unknown-tag developer$' <<<"$report")"
+  fi
+  [ "$st" = 0 ] && ! grep -q -E '^[EWIP]: ' <<<"$report" && return 0
+  echo "$report"
+  return 1
+}
+
 # A Debian-compressed file: gzip -9n, with no name and no time stamp in its header.
 debian_gzip() {
   gzip -t "$1" && [ "$(od -An -tx1 -j3 -N5 "$1" | tr -d ' ')" = "0000000000" ]
@@ -78,14 +93,14 @@ for entry in "$root"/usr/share/applications/*.desktop; do
   check "$(basename "$entry") names an icon it installs" [ -f "$root/usr/share/icons/hicolor/32x32/apps/$icon.png" ]
 done
 for meta in "$root"/usr/share/metainfo/*.xml; do
-  check "$(basename "$meta") passes appstreamcli validate --pedantic" appstreamcli validate --pedantic --no-net "$meta"
+  check "$(basename "$meta") passes appstreamcli validate --pedantic without a note" appstream_clean validate "$meta"
   paragraphs="$(grep -c '<p>' "$meta")"
   for lang in zh_CN zh_TW; do
     check "$(basename "$meta") has a $lang name and summary" eval 'grep -q "<name xml:lang=\"$lang\">" "$meta" && grep -q "<summary xml:lang=\"$lang\">" "$meta"'
     check "$(basename "$meta") has each of its $paragraphs paragraphs in $lang" [ "$(grep -c "<p xml:lang=\"$lang\">" "$meta")" = "$paragraphs" ]
   done
 done
-check "the metadata, desktop entries and icons agree (appstreamcli validate-tree)" appstreamcli validate-tree --pedantic --no-net "$root"
+check "the metadata, desktop entries and icons agree (appstreamcli validate-tree)" appstream_clean validate-tree "$root"
 # Each page in its section, compressed as Debian does, and read by man without a warning (in
 # UTF-8: the pages quote the Chinese captions).
 # The Chinese pages beside them, under zh_CN, where man -L zh_CN finds them.
