@@ -73,7 +73,13 @@ aptopt=()
 case "$suite" in sid|unstable|testing|forky|duke) aptopt=(--aptopt='Acquire::Check-Valid-Until "false"') ;; esac
 
 commit="$(git -C "$here" rev-parse HEAD)"
-[ -n "$root" ] || { root="$(mktemp -d "/tmp/fresh-root-$suite.XXXXXX")"; chmod 755 "$root"; }  # apt's _apt user reads it
+if [ -n "$root" ]; then
+  root="$(realpath -m "$root")"  # compared with /proc/*/root below
+  mkdir -p "$root"
+else
+  root="$(mktemp -d "/tmp/fresh-root-$suite.XXXXXX")"
+fi
+chmod 755 "$root"  # apt's _apt user reads it
 mounted=()
 
 # Processes still running with their root in ours (a server a test left behind) would keep the
