@@ -142,7 +142,12 @@ inside() {
   home="$([ "$user" = root ] && echo /root || echo "/home/$user")"
   local run=(env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
              TERM="${TERM:-dumb}" bash -c 'cd ~/deskforms && exec "$@"' bash "$@")
-  if [ "$user" = root ]; then chroot "$root" "${run[@]}" </dev/null; else chroot --userspec="$user:$user" "$root" "${run[@]}" </dev/null; fi
+  local as=()
+  [ "$user" = root ] || as=(--userspec="$user:$user")
+  # In the background and waited for: a signal to this script is handled at once (bash holds a trap
+  # until a foreground child ends), and the clean-up ends what runs inside.
+  chroot "${as[@]}" "$root" "${run[@]}" </dev/null &
+  wait "$!"
 }
 
 clone_into() {
