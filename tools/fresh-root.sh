@@ -84,11 +84,17 @@ mounted=()
 
 # Processes still running with their root in ours (a server a test left behind) would keep the
 # mounts busy; they are ours, started inside, and end with it.
+# A pass can miss a child forked meanwhile, so it goes on until a pass finds none.
 end_inside() {
-  local p r
-  for p in /proc/[0-9]*; do
-    r="$(readlink "$p/root" 2>/dev/null)" || continue
-    [ "$r" = "$root" ] && kill -KILL "${p#/proc/}" 2>/dev/null
+  local p r found pass
+  for pass in 1 2 3 4 5 6 7 8 9 10; do
+    found=0
+    for p in /proc/[0-9]*; do
+      r="$(readlink "$p/root" 2>/dev/null)" || continue
+      if [ "$r" = "$root" ]; then kill -KILL "${p#/proc/}" 2>/dev/null; found=1; fi
+    done
+    [ "$found" -eq 0 ] && break
+    sleep 0.2
   done
   return 0
 }
