@@ -1,6 +1,8 @@
 // The services behind small interfaces, so tests can put in a settable clock and a beep recorder.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -43,6 +45,12 @@ QLocale dateTimeLocale();
 void setTextLocale(const QLocale& locale);
 /// A time of day as text in the locale set; byLocale has the locale format it whole.
 QString timeText(const TimeOfDay& t, bool byLocale = false);
+
+/// A caption that holds one of the last time or date texts written, with that text in each of
+/// the same locale's shorter forms, longest first: for a time, its 24-hour numeric form with the
+/// locale's own digits and separator, then the same without seconds; for a date, the locale's
+/// own short form. None for a caption that holds no such text.
+std::vector<QString> shorterCaptions(const QString& caption);
 
 /// Thrown by endProgram and caught where events are delivered.
 struct EndRequest {};

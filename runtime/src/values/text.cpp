@@ -5,7 +5,9 @@
 #include <QString>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -158,6 +160,60 @@ Formats& formats() {
     return f;
 }
 
+// The last time and date texts written, with what they stand for: a label too narrow for one
+// shows a shorter form of the same moment (shorterCaptions). A few, for a caption that joins a
+// date and a time; a tick costs a shared string's copy.
+struct Written {
+    QString text;
+    std::optional<QTime> time;
+    std::optional<QDate> date;
+};
+std::array<Written, 4>& written() {
+    static std::array<Written, 4> w;
+    return w;
+}
+std::size_t g_nextWritten = 0;
+
+void remember(const QString& text, std::optional<QTime> time, std::optional<QDate> date) {
+    written()[g_nextWritten] = {text, time, date};
+    g_nextWritten = (g_nextWritten + 1) % written().size();
+}
+
+// What separates the hours from the minutes in the locale's short time format: its own
+// separator for the numeric form.
+QString timeSeparator(const QString& format, QString* hours) {
+    QString separator;
+    bool afterHour = false;
+    forEachPiece(format, [&](const FormatPiece& p) {
+        if (p.kind == FormatPiece::Field && (p.text[0] == u'h' || p.text[0] == u'H')) {
+            *hours = p.text[0] == u'H' ? p.text : QStringLiteral("HH");
+            afterHour = true;
+            return true;
+        }
+        if (!afterHour) return true;
+        if (p.kind == FormatPiece::Field) return false;
+        separator += p.kind == FormatPiece::Quoted ? p.text.mid(1, p.text.size() - (p.closed ? 2 : 1)) : p.text;
+        return true;
+    });
+    return separator.trimmed().isEmpty() ? QStringLiteral(":") : separator.trimmed();
+}
+
+std::vector<QString> shorterForms(const Written& w) {
+    const Formats& f = formats();
+    std::vector<QString> forms;
+    if (w.time) {
+        QString hours = QStringLiteral("HH");
+        const QString sep = QLatin1Char('\'') +
+                            timeSeparator(f.locale.timeFormat(QLocale::ShortFormat), &hours)
+                                .replace(QLatin1Char('\''), QLatin1String("''")) +
+                            QLatin1Char('\'');
+        forms.push_back(f.locale.toString(*w.time, hours + sep + "mm" + sep + "ss"));
+        forms.push_back(f.locale.toString(*w.time, hours + sep + "mm"));
+    }
+    if (w.date) forms.push_back(f.locale.toString(*w.date, f.locale.dateFormat(QLocale::ShortFormat)));
+    return forms;
+}
+
 // What stands for the zone while a time format is cut down, until its surroundings are cut.
 constexpr QChar kZone(0xE000);
 
@@ -272,7 +328,25 @@ QString timeText(const TimeOfDay& t, bool byLocale) {
     const QTime q(t.hour, t.minute, t.second == 60 ? 59 : t.second);
     if (!q.isValid()) throw RuntimeError{"not a valid time of day"};
     const Formats& f = formats();
-    return byLocale || f.timeParts.empty() ? f.locale.toString(q, f.time) : f.timeParts.format(q, f.locale);
+    QString text = byLocale || f.timeParts.empty() ? f.locale.toString(q, f.time) : f.timeParts.format(q, f.locale);
+    remember(text, q, std::nullopt);
+    return text;
+}
+
+std::vector<QString> shorterCaptions(const QString& caption) {
+    std::vector<QString> out;
+    for (std::size_t i = 0; i < written().size(); ++i) {
+        const Written& w = written()[(g_nextWritten + written().size() - 1 - i) % written().size()];
+        if (w.text.isEmpty() || !caption.contains(w.text)) continue;
+        for (const QString& form : shorterForms(w)) {
+            if (form == w.text) continue;
+            QString shorter = caption;
+            shorter.replace(w.text, form);
+            if (std::find(out.begin(), out.end(), shorter) == out.end()) out.push_back(shorter);
+        }
+        if (!out.empty()) break;
+    }
+    return out;
 }
 
 }  // namespace detail
@@ -286,7 +360,9 @@ std::string textOf(const Value& value) {
         std::string operator()(const Date& d) const {
             const QDate q(d.year, d.month, d.day);
             if (!q.isValid()) throw detail::RuntimeError{"not a valid date"};
-            return formats().locale.toString(q, formats().date).toStdString();
+            const QString text = formats().locale.toString(q, formats().date);
+            detail::remember(text, std::nullopt, q);
+            return text.toStdString();
         }
         std::string operator()(const TimeOfDay& t) const { return detail::timeText(t).toStdString(); }
     };
