@@ -1,5 +1,7 @@
 // The runtime on its own: text conversion, palette, units, tick arithmetic, binding, end and errors.
 #include <QApplication>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -456,6 +458,54 @@ private slots:
         plain.place({});
         const double ratio = inkOf(heavy) / inkOf(plain);
         QVERIFY2(ratio > 1.15, qPrintable(QString("bold/normal ink %1 in %2").arg(ratio).arg(han)));
+    }
+
+    // A character the stored faces lack is drawn from the face Qt's own widgets fall back to for
+    // it in the same font: the first that has it of those fontconfig ranks for its script.
+    void fallbackFaceIsTheOneQtPicks_data() {
+        QTest::addColumn<QString>("face");  // empty: the platform's default font, as the runtime sets it
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("text");
+        // Persian and Arabic-Indic digits, an Arabic letter, Bengali, Thai, Myanmar, Devanagari
+        // and Tamil digits and letters, Hebrew, Greek, Cyrillic, Hangul, kana.
+        const QString text = QStringLiteral("۵٥ص৫বนาฬ๕၅မ५क௫אΩЖ오あア");
+        QTest::newRow("宋体 10.5 bold") << "宋体" << 10.5 << true << text;
+        QTest::newRow("宋体 9") << "宋体" << 9.0 << false << text;
+        QTest::newRow("幼圆 15") << "幼圆" << 15.0 << false << text;
+        QTest::newRow("隶书 18 bold") << "隶书" << 18.0 << true << text;
+        QTest::newRow("default 9") << QString() << 9.0 << false << text;
+    }
+    void fallbackFaceIsTheOneQtPicks() {
+        QFETCH(QString, face);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(QString, text);
+        detail::installFonts();
+        const QByteArray name = face.toUtf8();
+        QFont font = QApplication::font();
+        if (!face.isEmpty())
+            font = detail::storedFont(
+                {.face = name.constData(), .points = points, .bold = bold, .charset = kCharsetGb2312});
+        const detail::LabelText line(font);
+        const QString primary = line.familyFor(U'0');
+        int fallen = 0;
+        for (char32_t c : text.toUcs4()) {
+            QTextLayout layout(QString::fromUcs4(&c, 1), font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            QVERIFY(runs.size() == 1);
+            const QString qt = runs[0].rawFont().familyName();
+            const QString ours = line.familyFor(c);
+            QVERIFY2(
+                ours == qt,
+                qPrintable(QStringLiteral("U+%1: %2, Qt's widgets %3").arg(uint(c), 4, 16, QChar('0')).arg(ours, qt)));
+            fallen += ours != primary;
+        }
+        // Most of them are not the stored faces' characters at all.
+        QVERIFY2(fallen >= 12, qPrintable(QString::number(fallen)));
     }
 
     // A line's size, the same whatever face stands in: bold widens each character by em/48

@@ -4,9 +4,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
+#include <map>
 
 #include "../label_checks.h"
 #include "harness.h"
@@ -142,6 +144,24 @@ private slots:
             }
             l->setCaption(text);
         }
+    }
+
+    // Through a day, the clock keeps one form of its time: the one written where it fits at every
+    // hour, else the same shorter one at every hour.
+    void oneFormAllDay() {
+        Harness h(PROGRAM_NS::program, {{2029, 8, 5}, {0, 58, 48}});
+        fill(h);
+        std::map<QString, QSet<bool>> written;  // by label: whether it showed the caption as written
+        for (int hour = 0; hour < 24; ++hour) {
+            h.clock.value = {{2029, 8, 5}, {hour, 58, 48}};
+            h.tick(SCRIPTS_TIMER);
+            for (QLabel* q : h.window()->findChildren<QLabel*>()) {
+                const auto* l = dynamic_cast<const LabelWidget*>(q);
+                QVERIFY(l);
+                if (!l->text().isEmpty()) written[l->objectName()] << (l->shownText() == l->text());
+            }
+        }
+        for (const auto& [name, kinds] : written) QVERIFY2(kinds.size() == 1, qPrintable(name + " changes its form"));
     }
 };
 

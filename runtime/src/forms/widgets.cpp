@@ -408,6 +408,22 @@ LabelWidget::LabelWidget(Host& host, const Control& c, QWidget* parent)
     setCaption(QString::fromUtf8(c.caption));
 }
 
+// The first form of the caption's time or date that fits the label's region at every moment of
+// its day, else the last (the shortest); -1 where the caption holds no time or date text.
+int LabelWidget::chooseForm(const QString& text) {
+    int last = -1;
+    for (int form = 0;; ++form) {
+        const std::optional<CaptionForm> f = captionForm(text, form);
+        if (!f) break;
+        last = form;
+        bool fits = line_->setText(f->now) <= room();
+        for (std::size_t i = 0; fits && i < f->day.size(); ++i) fits = line_->setText(f->day[i]) <= room();
+        if (fits) break;
+    }
+    line_->setText(text);
+    return last;
+}
+
 // The width the line may take from its left end: the label's own, or for an AutoSize label,
 // up to the end of its region.
 int LabelWidget::room() {
@@ -432,12 +448,19 @@ void LabelWidget::setCaption(const QString& text) {
 
 void LabelWidget::setLine(const QString& text) {
     shown_ = text;
-    // Too wide for its region: the same moment in a shorter form of the locale's, the first that
-    // fits, else the shortest. One comparison where the caption fits.
-    if (line_->setText(text) > room()) {
-        for (const QString& shorter : shorterCaptions(text)) {
-            shown_ = shorter;
-            if (line_->setText(shorter) <= room()) break;
+    const int width = line_->setText(text);
+    // A time or date too wide for the label's region at some moment of the day is shown in the
+    // first shorter form of the locale's that fits all day, chosen with the first such caption
+    // and kept, so that the clock reads alike from hour to hour. A caption kept as written
+    // costs one comparison once the form is chosen.
+    if (form_ < 0) form_ = chooseForm(text);
+    if (form_ > 0 || (form_ == 0 && width > room())) {
+        for (std::optional<CaptionForm> f; (f = captionForm(text, form_));) {
+            shown_ = f->now;
+            if (line_->setText(shown_) <= room()) break;
+            // Wider now than at any moment it was chosen for: the next form, if there is one.
+            if (!captionForm(text, form_ + 1)) break;
+            ++form_;
         }
     }
     // Glyphs of a fallback face may reach above or below the em line: the line goes down as far
@@ -492,6 +515,7 @@ void LabelWidget::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
     if (e->type() != QEvent::FontChange || !line_) return;
     line_ = std::make_unique<LabelText>(font());
+    form_ = -1;
     setLine(text());
     relayout(true);
 }

@@ -113,6 +113,7 @@ protected:
 private:
     QPoint lineOrigin() const;
     int room();
+    int chooseForm(const QString& text);
     void setLine(const QString& text);
     void relayout(bool repaintAll);
 
@@ -121,6 +122,7 @@ private:
     QRect stored_;          // where the layout puts it
     int regionRight_ = -1;  // an AutoSize label's region ends before it; found at the first caption
     int drop_ = 0;          // the line is set this far down, so that tall glyphs of other faces keep inside
+    int form_ = -1;         // of its time or date text (captionForm); -1 until a caption holds one
     std::unique_ptr<LabelText> line_;
     QString shown_;
     ClickTracker tracker_;

@@ -37,6 +37,7 @@ struct Glyph {
 struct Character {
     QVarLengthArray<Glyph, 1> glyphs;
     bool alone = true;
+    int face = 0;  // that sets it; -1: none has it
 };
 
 /// The glyphs of a run of characters shaped together, in the order they are shown.
@@ -129,7 +130,9 @@ public:
         if (found != cache_.end()) return found->second;
         Character& shaped = cache_[c];
         if (faceCount() == 0) return shaped;
-        const int faceIndex = faceFor(c);
+        const int faceIndex = shaped.face = faceFor(c);
+        // Invisible by nature (a mark of direction, a joiner): nothing to draw, nothing missing.
+        if (faceIndex < 0 && QChar::category(c) == QChar::Other_Format) return shaped;
         // Drawn by a face behind the stored ones, or right to left: set with its neighbours.
         if ((faceIndex >= 0 && !stored(faceIndex)) || turnsRightToLeft(c) ||
             QChar::category(c) == QChar::Mark_NonSpacing) {
@@ -226,7 +229,8 @@ int LabelText::cellHeight() const { return font_->cellHeight(); }
 int LabelText::ascent() const { return font_->ascent(); }
 
 QString LabelText::familyFor(char32_t c) const {
-    return font_->faceCount() ? font_->face(font_->faceFor(c)).raw().familyName() : QString();
+    const int face = font_->faceFor(c);
+    return face >= 0 ? font_->face(face).raw().familyName() : QString();
 }
 
 int LabelText::setText(const QString& text) {
@@ -273,14 +277,15 @@ void LabelText::setMixed(const QList<uint>& chars) {
             ++i;
             continue;
         }
-        int face = font_->faceFor(c);
+        const int wanted = shaped.face;
+        int face = wanted;
         if (face < 0) {
             reportMissingCharacter(c);
             face = 0;  // its box
         }
         qsizetype j = i + 1;
         while (j < chars.size() && levels[std::size_t(j)] == levels[std::size_t(i)] &&
-               (attaches(chars[j]) || font_->faceFor(chars[j]) == face))
+               (attaches(chars[j]) || (!font_->shape(chars[j]).alone && font_->shape(chars[j]).face == wanted)))
             ++j;
         std::vector<char32_t> run(chars.begin() + i, chars.begin() + j);
         runs_.push_back(font_->shapeRun(face, run.data(), int(run.size()), levels[std::size_t(i)] % 2));

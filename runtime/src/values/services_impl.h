@@ -1,16 +1,17 @@
 // The services behind small interfaces, so tests can put in a settable clock and a beep recorder.
 #pragma once
 
-#include <vector>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "forms/services.h"
 
 class QLocale;
-class QString;
 
 namespace forms::detail {
 
@@ -46,11 +47,18 @@ void setTextLocale(const QLocale& locale);
 /// A time of day as text in the locale set; byLocale has the locale format it whole.
 QString timeText(const TimeOfDay& t, bool byLocale = false);
 
-/// A caption that holds one of the last time or date texts written, with that text in each of
-/// the same locale's shorter forms, longest first: for a time, its 24-hour numeric form with the
-/// locale's own digits and separator, then the same without seconds; for a date, the locale's
-/// own short form. None for a caption that holds no such text.
-std::vector<QString> shorterCaptions(const QString& caption);
+/// A caption in one form of the time or date text it holds (the last of those written that it
+/// does): as it reads now, and at the other moments of its day (every hour at this minute and
+/// second) or year (every month), which may read wider.
+struct CaptionForm {
+    QString now;
+    std::vector<QString> day;
+};
+/// The form-th form of such a caption, longest first: 0 the caption as written; for a time, 1
+/// its 24-hour numeric form in the locale's own digits and separator, 2 the same without
+/// seconds; for a date, 1 the locale's own short form. None past the last form, or for a
+/// caption that holds no such text.
+std::optional<CaptionForm> captionForm(const QString& caption, int form);
 
 /// Thrown by endProgram and caught where events are delivered.
 struct EndRequest {};

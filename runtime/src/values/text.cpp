@@ -198,20 +198,16 @@ QString timeSeparator(const QString& format, QString* hours) {
     return separator.trimmed().isEmpty() ? QStringLiteral(":") : separator.trimmed();
 }
 
-std::vector<QString> shorterForms(const Written& w) {
+// The form-th form of a time: 0 the locale's long one as the clock writes it, 1 its 24-hour
+// numeric form in the locale's digits and separator, 2 the same without seconds; none past it.
+std::optional<QString> timeForm(const QTime& t, int form);
+
+// The form-th form of a date: 0 the short one with a four-digit year, 1 the locale's own short one.
+std::optional<QString> dateForm(const QDate& d, int form) {
     const Formats& f = formats();
-    std::vector<QString> forms;
-    if (w.time) {
-        QString hours = QStringLiteral("HH");
-        const QString sep = QLatin1Char('\'') +
-                            timeSeparator(f.locale.timeFormat(QLocale::ShortFormat), &hours)
-                                .replace(QLatin1Char('\''), QLatin1String("''")) +
-                            QLatin1Char('\'');
-        forms.push_back(f.locale.toString(*w.time, hours + sep + "mm" + sep + "ss"));
-        forms.push_back(f.locale.toString(*w.time, hours + sep + "mm"));
-    }
-    if (w.date) forms.push_back(f.locale.toString(*w.date, f.locale.dateFormat(QLocale::ShortFormat)));
-    return forms;
+    if (form == 0) return f.locale.toString(d, f.date);
+    if (form == 1) return f.locale.toString(d, f.locale.dateFormat(QLocale::ShortFormat));
+    return std::nullopt;
 }
 
 // What stands for the zone while a time format is cut down, until its surroundings are cut.
@@ -333,18 +329,49 @@ QString timeText(const TimeOfDay& t, bool byLocale) {
     return text;
 }
 
-std::vector<QString> shorterCaptions(const QString& caption) {
-    std::vector<QString> out;
-    for (std::size_t i = 0; i < written().size(); ++i) {
+namespace {
+
+std::optional<QString> timeForm(const QTime& t, int form) {
+    const Formats& f = formats();
+    if (form == 0) return f.timeParts.empty() ? f.locale.toString(t, f.time) : f.timeParts.format(t, f.locale);
+    if (form > 2) return std::nullopt;
+    QString hours = QStringLiteral("HH");
+    const QString sep = QLatin1Char('\'') +
+                        timeSeparator(f.locale.timeFormat(QLocale::ShortFormat), &hours)
+                            .replace(QLatin1Char('\''), QLatin1String("''")) +
+                        QLatin1Char('\'');
+    return f.locale.toString(t, hours + sep + "mm" + (form == 1 ? sep + "ss" : QString()));
+}
+
+}  // namespace
+
+std::optional<CaptionForm> captionForm(const QString& caption, int form) {
+    const Written* held = nullptr;
+    for (std::size_t i = 0; i < written().size() && !held; ++i) {
         const Written& w = written()[(g_nextWritten + written().size() - 1 - i) % written().size()];
-        if (w.text.isEmpty() || !caption.contains(w.text)) continue;
-        for (const QString& form : shorterForms(w)) {
-            if (form == w.text) continue;
-            QString shorter = caption;
-            shorter.replace(w.text, form);
-            if (std::find(out.begin(), out.end(), shorter) == out.end()) out.push_back(shorter);
-        }
-        if (!out.empty()) break;
+        if (!w.text.isEmpty() && caption.contains(w.text)) held = &w;
+    }
+    if (!held) return std::nullopt;
+    const auto in = [&](const std::optional<QString>& text) {
+        QString out = caption;
+        return out.replace(held->text, *text);
+    };
+    CaptionForm out;
+    if (held->time) {
+        const std::optional<QString> now = timeForm(*held->time, form);
+        if (!now) return std::nullopt;
+        out.now = form == 0 ? caption : in(now);
+        // Every hour of the day at this minute and second: the hour's digits and the day
+        // period's words are what make a time text wider.
+        for (int hour = 0; hour < 24; ++hour)
+            out.day.push_back(in(timeForm(QTime(hour, held->time->minute(), held->time->second()), form)));
+    } else {
+        const std::optional<QString> now = dateForm(*held->date, form);
+        if (!now) return std::nullopt;
+        out.now = form == 0 ? caption : in(now);
+        // Every month of the year on a day of two digits.
+        for (int month = 1; month <= 12; ++month)
+            out.day.push_back(in(dateForm(QDate(held->date->year(), month, 28), form)));
     }
     return out;
 }
