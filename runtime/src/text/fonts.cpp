@@ -68,6 +68,7 @@ void readFontConfiguration(const char* (*exhausted)()) {
 // Where reportMissingCharacter writes: the program and hooks warnMissingFaces was given.
 const char* g_program = nullptr;
 const FontHooks* g_hooks = nullptr;
+bool g_noHanFace = false;
 
 struct ScriptFacts {
     QChar::Script script;
@@ -161,7 +162,8 @@ void reportMissingCharacter(char32_t c) {
     const ScriptFacts* facts = factsOf(c);
     const QString what =
         facts ? QString::fromUtf8(facts->name) : QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar('0')).toUpper();
-    if (!g_hooks || !said.insert(what).second) return;
+    // With no face for Han characters at all, the one line warnMissingFaces gave says it all.
+    if (!g_hooks || g_noHanFace || !said.insert(what).second) return;
     const QString line =
         facts ? readableMessage("fonts", "no installed font has the %1 script, so it shows as boxes; install %2")
                     .arg(what, QString::fromUtf8(facts->package))
@@ -284,6 +286,7 @@ void warnMissingFaces(const char* program, std::span<const Control> controls, co
                                 !QFontDatabase::families(QFontDatabase::TraditionalChinese).isEmpty();
     static bool saidNoHan = false;
     if (!hanFace) {
+        g_noHanFace = true;
         // Font files that could not be opened are not missing ones.
         if (saidNoHan) return;
         saidNoHan = true;
