@@ -264,19 +264,20 @@ else
 fi
 stop_app
 
-# Bengali digits with no Bengali face installed (Chinese and Latin ones only): one line naming the
-# script and a package that has it; with the system's fonts, none.
+# Bengali digits with no Bengali face installed (Chinese and Latin ones only): one line of the
+# program's naming the script and a package that has it; with the system's fonts, none (Qt's own
+# word on a locale that is not generated is not the program's).
 sed 's|</fontconfig>|<dir>/usr/share/fonts/opentype/noto</dir></fontconfig>|; s|fontcache|fontcache-cjk|' "$tmp/fonts.conf" >"$tmp/cjk.conf"
 if try_launch -u LANGUAGE LC_ALL=bn_BD.UTF-8 FONTCONFIG_FILE="$tmp/cjk.conf" "$bindir/tickboard"; then
   check "tickboard under bn_BD without a Bengali face: one line naming it ($(own_lines "$tmp/app.err" | tr '\n' '|'))" \
-    eval '[ "$(own_lines "$tmp/app.err" | wc -l)" -eq 1 ] && own_lines "$tmp/app.err" | grep -q "^tickboard: .*Bengali.*install fonts-noto-ui-core"'
+    eval '[ "$(grep -c "^tickboard: " "$tmp/app.err")" -eq 1 ] && grep -q "^tickboard: .*Bengali.*install fonts-noto-ui-core" "$tmp/app.err"'
 else
   check "tickboard under bn_BD without a Bengali face: comes up" false
 fi
 stop_app
 if try_launch -u LANGUAGE LC_ALL=bn_BD.UTF-8 "$bindir/tickboard"; then
   check "tickboard under bn_BD with the system's fonts: nothing said ($(own_lines "$tmp/app.err" | tr '\n' '|'))" \
-    eval '[ -z "$(own_lines "$tmp/app.err")" ]'
+    eval '! grep -q "^tickboard: " "$tmp/app.err"'
 else
   check "tickboard under bn_BD: comes up" false
 fi
