@@ -1,6 +1,7 @@
 // The runtime on its own: text conversion, palette, units, tick arithmetic, binding, end and errors.
 #include <QApplication>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QLabel>
 #include <QLocale>
@@ -143,6 +144,15 @@ int redPixels(QWidget* w) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == QColor(255, 0, 0);
     return n;
+}
+
+// The space of the face a "family#index" glyph is of, named alike.
+QString spaceOf(const QFont& font, const QString& glyph) {
+    QFont f(font);
+    f.setFamilies({glyph.section('#', 0, 0)});
+    f.setStyleStrategy(QFont::NoFontMerging);
+    const QList<quint32> space = QRawFont::fromFont(f).glyphIndexesForString(QStringLiteral(" "));
+    return space.isEmpty() ? QString() : glyph.section('#', 0, 0) + '#' + QString::number(space[0]);
 }
 
 }  // namespace
@@ -506,6 +516,56 @@ private slots:
         }
         // Most of them are not the stored faces' characters at all.
         QVERIFY2(fallen >= 12, qPrintable(QString::number(fallen)));
+    }
+
+    // Words of scripts whose letters join, stack or reorder are shaped as Qt's own widgets shape
+    // them, in the same face: the same glyphs in the same order, left to right.
+    void fallbackWordsShapedAsQtShapesThem_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("Arabic, joined") << QStringLiteral("ساعة") << true;
+        QTest::newRow("Persian, joined, digits") << QStringLiteral("ساعت ۹:۰۵") << true;
+        QTest::newRow("Bengali, a conjunct and a vowel sign") << QStringLiteral("ঘণ্টা ক্ষি") << false;
+        QTest::newRow("Thai, marks above and below") << QStringLiteral("นาฬิกา วินาที") << false;
+        QTest::newRow("Myanmar, a reordered vowel and medials") << QStringLiteral("နာရီ မြန်မာ") << false;
+        QTest::newRow("Devanagari, a reordered vowel") << QStringLiteral("घंटे कि") << false;
+    }
+    void fallbackWordsShapedAsQtShapesThem() {
+        QFETCH(QString, text);
+        QFETCH(bool, ordered);
+        const QFont font = detail::storedFont({.face = "宋体", .points = 18, .bold = false, .charset = kCharsetGb2312});
+        detail::LabelText line(font);
+        line.setText(text);
+        line.place({});
+        QStringList ours;
+        for (const auto& g : line.glyphs()) ours << QStringLiteral("%1#%2").arg(g.family).arg(g.index);
+        // Qt's glyphs, taken left to right by their positions. Spaces are left out on both sides:
+        // the stored face's (half-width here, as ASCII is) or the script's face's.
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        std::vector<std::pair<double, QString>> qt;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
+                qt.emplace_back(run.positions()[i].x(),
+                                QStringLiteral("%1#%2").arg(run.rawFont().familyName()).arg(run.glyphIndexes()[i]));
+        std::stable_sort(qt.begin(), qt.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList theirs;
+        for (const auto& [x, g] : qt) theirs << g;
+        const QString spaces = line.familyFor(U' ') + '#';
+        const auto drawn = [&](QStringList glyphs) {
+            glyphs.removeIf([&](const QString& g) { return g.startsWith(spaces) || g == spaceOf(font, g); });
+            return glyphs;
+        };
+        QVERIFY(drawn(ours).size() >= 3);
+        // The same glyphs (joined forms, conjuncts, vowels moved and marks chosen as HarfBuzz
+        // shapes them); in the same order where marks do not overlap their bases.
+        QStringList a = drawn(ours), b = drawn(theirs);
+        if (ordered) QCOMPARE(a, b);
+        a.sort();
+        b.sort();
+        QCOMPARE(a, b);
     }
 
     // A line's size, the same whatever face stands in: bold widens each character by em/48

@@ -334,6 +334,13 @@ QRect LabelText::place(QPoint origin, bool changes) {
     return changed;
 }
 
+std::vector<LabelText::PlacedGlyph> LabelText::glyphs() const {
+    std::vector<PlacedGlyph> out;
+    for (const Placed& p : placed_)
+        out.push_back({font_->face(p.glyph->face).raw().familyName(), p.glyph->index, p.pen + p.glyph->offset});
+    return out;
+}
+
 QRect LabelText::ink() const {
     QRect r;
     for (const Placed& p : placed_) r |= inkOf(p);

@@ -51,6 +51,14 @@ public:
     QRect ink() const;
     /// The family of the installed face that sets the character.
     QString familyFor(char32_t c) const;
+    /// A glyph of the placed line: the family of its face, its index in that face, where its pen is.
+    struct PlacedGlyph {
+        QString family;
+        quint32 index;
+        QPoint pen;
+    };
+    /// The placed glyphs, left to right as they are shown.
+    std::vector<PlacedGlyph> glyphs() const;
     /// Draws the placed glyphs that reach into the clip rectangle; a null one draws them all.
     void draw(QPainter& p, const QRect& clip) const;
 
