@@ -6,6 +6,8 @@ for need in $1; do
   case "$need" in
     /*) [ -e "$need" ] || missing+=("$need") ;;
     python3:*) /usr/bin/python3 -c "import ${need#python3:}" 2>/dev/null || missing+=("the Python module ${need#python3:}") ;;
+    lang:*) command -v fc-list >/dev/null && fc-list ":lang=${need#lang:}" family | grep -q . ||
+      missing+=("a font for the language ${need#lang:}") ;;
     *) command -v "$need" >/dev/null || missing+=("$need") ;;
   esac
 done

@@ -1,5 +1,8 @@
 // The runtime on its own: text conversion, palette, units, tick arithmetic, binding, end and errors.
 #include <QApplication>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -141,6 +144,15 @@ int redPixels(QWidget* w) {
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y) == QColor(255, 0, 0);
     return n;
+}
+
+// The space of the face a "family#index" glyph is of, named alike.
+QString spaceOf(const QFont& font, const QString& glyph) {
+    QFont f(font);
+    f.setFamilies({glyph.section('#', 0, 0)});
+    f.setStyleStrategy(QFont::NoFontMerging);
+    const QList<quint32> space = QRawFont::fromFont(f).glyphIndexesForString(QStringLiteral(" "));
+    return space.isEmpty() ? QString() : glyph.section('#', 0, 0) + '#' + QString::number(space[0]);
 }
 
 }  // namespace
@@ -456,6 +468,104 @@ private slots:
         plain.place({});
         const double ratio = inkOf(heavy) / inkOf(plain);
         QVERIFY2(ratio > 1.15, qPrintable(QString("bold/normal ink %1 in %2").arg(ratio).arg(han)));
+    }
+
+    // A character the stored faces lack is drawn from the face Qt's own widgets fall back to for
+    // it in the same font: the first that has it of those fontconfig ranks for its script.
+    void fallbackFaceIsTheOneQtPicks_data() {
+        QTest::addColumn<QString>("face");  // empty: the platform's default font, as the runtime sets it
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<QString>("text");
+        // Persian and Arabic-Indic digits, an Arabic letter, Bengali, Thai, Myanmar, Devanagari
+        // and Tamil digits and letters, Hebrew, Greek, Cyrillic, Hangul, kana.
+        const QString text = QStringLiteral("۵٥ص৫বนาฬ๕၅မ५क௫אΩЖ오あア");
+        QTest::newRow("宋体 10.5 bold") << "宋体" << 10.5 << true << text;
+        QTest::newRow("宋体 9") << "宋体" << 9.0 << false << text;
+        QTest::newRow("幼圆 15") << "幼圆" << 15.0 << false << text;
+        QTest::newRow("隶书 18 bold") << "隶书" << 18.0 << true << text;
+        QTest::newRow("default 9") << QString() << 9.0 << false << text;
+    }
+    void fallbackFaceIsTheOneQtPicks() {
+        QFETCH(QString, face);
+        QFETCH(double, points);
+        QFETCH(bool, bold);
+        QFETCH(QString, text);
+        detail::installFonts();
+        const QByteArray name = face.toUtf8();
+        QFont font = QApplication::font();
+        if (!face.isEmpty())
+            font = detail::storedFont(
+                {.face = name.constData(), .points = points, .bold = bold, .charset = kCharsetGb2312});
+        const detail::LabelText line(font);
+        const QString primary = line.familyFor(U'0');
+        int fallen = 0;
+        for (char32_t c : text.toUcs4()) {
+            QTextLayout layout(QString::fromUcs4(&c, 1), font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            QVERIFY(runs.size() == 1);
+            const QString qt = runs[0].rawFont().familyName();
+            const QString ours = line.familyFor(c);
+            QVERIFY2(
+                ours == qt,
+                qPrintable(QStringLiteral("U+%1: %2, Qt's widgets %3").arg(uint(c), 4, 16, QChar('0')).arg(ours, qt)));
+            fallen += ours != primary;
+        }
+        // Most of them are not the stored faces' characters at all.
+        QVERIFY2(fallen >= 12, qPrintable(QString::number(fallen)));
+    }
+
+    // Words of scripts whose letters join, stack or reorder are shaped as Qt's own widgets shape
+    // them, in the same face: the same glyphs in the same order, left to right.
+    void fallbackWordsShapedAsQtShapesThem_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ordered");
+        QTest::newRow("Arabic, joined") << QStringLiteral("ساعة") << true;
+        QTest::newRow("Persian, joined, digits") << QStringLiteral("ساعت ۹:۰۵") << true;
+        QTest::newRow("Bengali, a conjunct and a vowel sign") << QStringLiteral("ঘণ্টা ক্ষি") << false;
+        QTest::newRow("Thai, marks above and below") << QStringLiteral("นาฬิกา วินาที") << false;
+        QTest::newRow("Myanmar, a reordered vowel and medials") << QStringLiteral("နာရီ မြန်မာ") << false;
+        QTest::newRow("Devanagari, a reordered vowel") << QStringLiteral("घंटे कि") << false;
+    }
+    void fallbackWordsShapedAsQtShapesThem() {
+        QFETCH(QString, text);
+        QFETCH(bool, ordered);
+        const QFont font = detail::storedFont({.face = "宋体", .points = 18, .bold = false, .charset = kCharsetGb2312});
+        detail::LabelText line(font);
+        line.setText(text);
+        line.place({});
+        QStringList ours;
+        for (const auto& g : line.glyphs()) ours << QStringLiteral("%1#%2").arg(g.family).arg(g.index);
+        // Qt's glyphs, taken left to right by their positions. Spaces are left out on both sides:
+        // the stored face's (half-width here, as ASCII is) or the script's face's.
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        std::vector<std::pair<double, QString>> qt;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i)
+                qt.emplace_back(run.positions()[i].x(),
+                                QStringLiteral("%1#%2").arg(run.rawFont().familyName()).arg(run.glyphIndexes()[i]));
+        std::stable_sort(qt.begin(), qt.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList theirs;
+        for (const auto& [x, g] : qt) theirs << g;
+        const QString spaces = line.familyFor(U' ') + '#';
+        const auto drawn = [&](QStringList glyphs) {
+            glyphs.removeIf([&](const QString& g) { return g.startsWith(spaces) || g == spaceOf(font, g); });
+            return glyphs;
+        };
+        QVERIFY(drawn(ours).size() >= 3);
+        // The same glyphs (joined forms, conjuncts, vowels moved and marks chosen as HarfBuzz
+        // shapes them); in the same order where marks do not overlap their bases.
+        QStringList a = drawn(ours), b = drawn(theirs);
+        if (ordered) QCOMPARE(a, b);
+        a.sort();
+        b.sort();
+        QCOMPARE(a, b);
     }
 
     // A line's size, the same whatever face stands in: bold widens each character by em/48

@@ -96,6 +96,14 @@
         <source>font %1 is not installed; Chinese text takes another installed face</source>
         <translation>未安装字体 %1；中文改用另一种已安装的字体</translation>
     </message>
+    <message>
+        <source>no installed font has the %1 script, so it shows as boxes; install %2</source>
+        <translation>没有已安装的字体含有%1文字，它将显示为方框；请安装 %2</translation>
+    </message>
+    <message>
+        <source>no installed font has the character %1, so it shows as a box</source>
+        <translation>没有已安装的字体含有字符 %1，它将显示为方框</translation>
+    </message>
 </context>
 <context>
     <name>limits</name>

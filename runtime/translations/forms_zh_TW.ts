@@ -96,6 +96,14 @@
         <source>font %1 is not installed; Chinese text takes another installed face</source>
         <translation>未安裝字型 %1；中文改用另一種已安裝的字型</translation>
     </message>
+    <message>
+        <source>no installed font has the %1 script, so it shows as boxes; install %2</source>
+        <translation>沒有已安裝的字型含有%1文字，它將顯示為方框；請安裝 %2</translation>
+    </message>
+    <message>
+        <source>no installed font has the character %1, so it shows as a box</source>
+        <translation>沒有已安裝的字型含有字元 %1，它將顯示為方框</translation>
+    </message>
 </context>
 <context>
     <name>limits</name>

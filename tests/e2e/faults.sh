@@ -254,6 +254,35 @@ else
 fi
 stop_app
 
+# The user's language where an installed font can show it, English otherwise: with no Chinese
+# face, the one line under zh_CN is in English.
+if try_launch -u LANGUAGE LC_ALL=zh_CN.UTF-8 FONTCONFIG_FILE="$tmp/fonts.conf" "$bindir/mouthclock"; then
+  check "mouthclock under zh_CN without a Chinese font: the line in English ($(own_lines "$tmp/app.err" | tr '\n' '|'))" \
+    eval 'own_lines "$tmp/app.err" | grep -q "^mouthclock: no font for Chinese text is installed"'
+else
+  check "mouthclock under zh_CN without a Chinese font: comes up" false
+fi
+stop_app
+
+# Bengali digits with no Bengali face installed (Chinese and Latin ones only): one line of the
+# program's naming the script and a package that has it; with the system's fonts, none (Qt's own
+# word on a locale that is not generated is not the program's).
+sed 's|</fontconfig>|<dir>/usr/share/fonts/opentype/noto</dir></fontconfig>|; s|fontcache|fontcache-cjk|' "$tmp/fonts.conf" >"$tmp/cjk.conf"
+if try_launch -u LANGUAGE LC_ALL=bn_BD.UTF-8 FONTCONFIG_FILE="$tmp/cjk.conf" "$bindir/tickboard"; then
+  check "tickboard under bn_BD without a Bengali face: one line naming it ($(own_lines "$tmp/app.err" | tr '\n' '|'))" \
+    eval '[ "$(grep -c "^tickboard: " "$tmp/app.err")" -eq 1 ] && grep -q "^tickboard: .*Bengali.*install fonts-noto-ui-core" "$tmp/app.err"'
+else
+  check "tickboard under bn_BD without a Bengali face: comes up" false
+fi
+stop_app
+if try_launch -u LANGUAGE LC_ALL=bn_BD.UTF-8 "$bindir/tickboard"; then
+  check "tickboard under bn_BD with the system's fonts: nothing said ($(own_lines "$tmp/app.err" | tr '\n' '|'))" \
+    eval '! grep -q "^tickboard: " "$tmp/app.err"'
+else
+  check "tickboard under bn_BD: comes up" false
+fi
+stop_app
+
 # The wall clock jumps back an hour and forward a day: the beeps keep one a second.
 stamp="$tmp/faketime"
 echo "@2029-08-05 09:00:00" >"$stamp"

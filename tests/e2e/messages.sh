@@ -7,7 +7,7 @@ src="$1" lupdate="$2" program="$3"
 p="$(basename "$program")"
 tmp="$(mktemp -d)"
 
-"$lupdate" -silent -tr-function-alias translate+=message -locations none "$src/runtime/src" -ts "$tmp/code.ts"
+"$lupdate" -silent -tr-function-alias translate+=message,translate+=readableMessage -locations none "$src/runtime/src" -ts "$tmp/code.ts"
 for ts in "$src"/runtime/translations/forms_*.ts; do
   report="$(/usr/bin/python3 - "$tmp/code.ts" "$ts" <<'PY'
 import re, sys, xml.etree.ElementTree as ET

@@ -152,6 +152,23 @@ FormWidget::FormWidget(Host& host, const FormProps& props) : host_(host) {
     }
 }
 
+int FormWidget::plainRight(const QRect& r) const {
+    if (picture_.isNull()) return width();
+    // Shares the pixmap's pixels under the raster backend: nothing is copied.
+    const QImage image = picture_.toImage();
+    const QRect rows = r.intersected(image.rect());
+    if (rows.isEmpty()) return width();
+    const QRgb plain = image.pixel(rows.topLeft());
+    int right = width();
+    for (int y = rows.top(); y <= rows.bottom(); ++y)
+        for (int x = rows.left(); x < std::min(right, image.width()); ++x)
+            if (image.pixel(x, y) != plain) {
+                right = x;
+                break;
+            }
+    return std::max(right, r.right() + 1);
+}
+
 float FormWidget::outerWidthTwips() const { return float(pixelsToTwips(frameGeometry().width())); }
 float FormWidget::outerHeightTwips() const { return float(pixelsToTwips(frameGeometry().height())); }
 
@@ -359,7 +376,7 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
 // ---- Label -----------------------------------------------------------------------------------
 
 LabelWidget::LabelWidget(Host& host, const Control& c, QWidget* parent)
-    : QLabel(parent), host_(host), autoSize_(c.autoSize) {
+    : QLabel(parent), host_(host), autoSize_(c.autoSize), stored_(pixelRect(c)) {
     setObjectName(QString::fromUtf8(c.name));
     setTextFormat(Qt::PlainText);  // captions are shown as they are, never as markup
     setMargin(0);
@@ -379,7 +396,43 @@ LabelWidget::LabelWidget(Host& host, const Control& c, QWidget* parent)
     // A fixed size: a new caption then asks no layout of the form to run again.
     setFixedSize(pixelRect(c).size());
     move(pixelRect(c).topLeft());
+    // An AutoSize label grows to the right within what holds it: the opaque or framed label
+    // behind it that holds it whole, inside its frame, else the plain part of the form.
+    const auto& controls = host.layout().controls;
+    const auto self = std::find_if(controls.begin(), controls.end(), [&](const Control& o) { return &o == &c; });
+    for (auto it = self == controls.end() ? self : self + 1; autoSize_ && it != controls.end(); ++it)
+        if (it->kind == Kind::Label && (it->backStyle != 0 || it->borderStyle == 1) && contains(*it, c)) {
+            regionRight_ = pixelRect(*it).right() + 1 - (it->borderStyle == 1 ? 1 : 0);
+            break;
+        }
     setCaption(QString::fromUtf8(c.caption));
+}
+
+// The first form of the caption's time or date that fits the label's region at every moment of
+// its day, else the last (the shortest); -1 where the caption holds no time or date text.
+int LabelWidget::chooseForm(const QString& text) {
+    int last = -1;
+    for (int form = 0;; ++form) {
+        const std::optional<CaptionForm> f = captionForm(text, form);
+        if (!f) break;
+        last = form;
+        bool fits = line_->setText(f->now) <= room();
+        for (std::size_t i = 0; fits && i < f->day.size(); ++i) fits = line_->setText(f->day[i]) <= room();
+        if (fits) break;
+    }
+    line_->setText(text);
+    return last;
+}
+
+// The width the line may take from its left end: the label's own, or for an AutoSize label,
+// up to the end of its region.
+int LabelWidget::room() {
+    if (!autoSize_) return contentsRect().width();
+    if (regionRight_ < 0) {
+        auto* form = dynamic_cast<const FormWidget*>(parentWidget());
+        regionRight_ = form ? form->plainRight(stored_) : parentWidget()->width();
+    }
+    return regionRight_ - x() - 2 * frameWidth();
 }
 
 void LabelWidget::setCaption(const QString& text) {
@@ -394,11 +447,31 @@ void LabelWidget::setCaption(const QString& text) {
 }
 
 void LabelWidget::setLine(const QString& text) {
-    line_->setText(text);
+    shown_ = text;
+    const int width = line_->setText(text);
+    // A time or date too wide for the label's region at some moment of the day is shown in the
+    // first shorter form of the locale's that fits all day, chosen with the first such caption
+    // and kept, so that the clock reads alike from hour to hour. A caption kept as written
+    // costs one comparison once the form is chosen.
+    if (form_ < 0) form_ = chooseForm(text);
+    if (form_ > 0 || (form_ == 0 && width > room())) {
+        for (std::optional<CaptionForm> f; (f = captionForm(text, form_));) {
+            shown_ = f->now;
+            if (line_->setText(shown_) <= room()) break;
+            // Wider now than at any moment it was chosen for: the next form, if there is one.
+            if (!captionForm(text, form_ + 1)) break;
+            ++form_;
+        }
+    }
+    // Glyphs of a fallback face may reach above or below the em line: the line goes down as far
+    // as its top ink needs, and an AutoSize label grows by what reaches out.
+    const auto [above, below] = line_->overhang();
+    const int frame = 2 * frameWidth();
+    drop_ =
+        autoSize_ ? -above : std::clamp(-above, 0, std::max(0, contentsRect().height() - line_->cellHeight() - below));
     if (autoSize_) {
         // One line of text, top-left corner fixed; a resize repaints the label whole.
-        const int frame = 2 * frameWidth();
-        const QSize fit(line_->advance() + frame, line_->cellHeight() + frame);
+        const QSize fit(line_->advance() + frame, line_->cellHeight() - above + below + frame);
         if (fit != size()) setFixedSize(fit);
     }
 }
@@ -411,7 +484,7 @@ QPoint LabelWidget::lineOrigin() const {
         x += room / 2;
     else if (alignment() & Qt::AlignRight)
         x += room;
-    return {x, box.top()};
+    return {x, box.top() + drop_};
 }
 
 void LabelWidget::relayout(bool repaintAll) {
@@ -442,6 +515,7 @@ void LabelWidget::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
     if (e->type() != QEvent::FontChange || !line_) return;
     line_ = std::make_unique<LabelText>(font());
+    form_ = -1;
     setLine(text());
     relayout(true);
 }

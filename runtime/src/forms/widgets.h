@@ -60,6 +60,9 @@ public:
     float outerWidthTwips() const;
     float outerHeightTwips() const;
     void draw(const DrawCall& call);
+    /// Where the plain part of the form that holds r ends on r's rows, in pixels from the left:
+    /// the form's width, or where its picture first differs from the back colour.
+    int plainRight(const QRect& r) const;
     /// Ends a handler's drawing: one painter for all its marks, one repaint of what they cover.
     void flushMarks();
 
@@ -95,6 +98,10 @@ public:
     LabelWidget(Host& host, const Control& c, QWidget* parent);
     void setCaption(const QString& text);
     const LabelText& line() const { return *line_; }
+    /// What the label draws: its caption, or where that is too wide for its region, the
+    /// caption with its time or date in a shorter form (text() and the accessible name keep
+    /// the caption).
+    const QString& shownText() const { return shown_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -105,12 +112,19 @@ protected:
 
 private:
     QPoint lineOrigin() const;
+    int room();
+    int chooseForm(const QString& text);
     void setLine(const QString& text);
     void relayout(bool repaintAll);
 
     Host& host_;
     bool autoSize_;
+    QRect stored_;          // where the layout puts it
+    int regionRight_ = -1;  // an AutoSize label's region ends before it; found at the first caption
+    int drop_ = 0;          // the line is set this far down, so that tall glyphs of other faces keep inside
+    int form_ = -1;         // of its time or date text (captionForm); -1 until a caption holds one
     std::unique_ptr<LabelText> line_;
+    QString shown_;
     ClickTracker tracker_;
 };
 

@@ -42,7 +42,7 @@ constexpr std::size_t kSeenBytes = 64;
 
 }  // namespace
 
-TextFace::TextFace(const QFont& font, const QRawFont& raw) : raw_(raw), shaper_(Shaper::of(raw)) {
+TextFace::TextFace(const QFont& font, const QRawFont& raw, bool runs) : raw_(raw), shaper_(Shaper::of(raw, runs)) {
     // A face with no bold of its own is emboldened: the font engine does so for the glyphs
     // it caches (outlines grown by em / 24), and here the same is done for the large ones it
     // would draw from outlines.

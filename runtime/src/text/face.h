@@ -23,7 +23,8 @@ class Shaper;
 /// One installed face of a font at its size: how it is drawn, and its shaper.
 class TextFace {
 public:
-    TextFace(const QFont& font, const QRawFont& raw);
+    /// Runs: a fallback face, which shapes runs of characters (Shaper).
+    TextFace(const QFont& font, const QRawFont& raw, bool runs = false);
     ~TextFace();
     TextFace(const TextFace&) = delete;
     TextFace& operator=(const TextFace&) = delete;

@@ -17,4 +17,11 @@ int listFaces(FcConfig* config, FcPattern* pattern, std::initializer_list<const 
 /// A pattern of one family name.
 FcPattern* familyPattern(const char* family);
 
+/// The installed families in the order fontconfig ranks them for a family, a slant and a
+/// language (an empty one: the user's), with a generic family (or null) as a weak preference:
+/// the order Qt's widgets try them in for a character their own faces lack. Each family once,
+/// the asked one left out.
+void sortedFamilies(const char* family, int slant, const char* language, const char* generic,
+                    const std::function<void(const char*)>& each);
+
 }  // namespace forms::detail

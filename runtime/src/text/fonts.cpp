@@ -65,7 +65,133 @@ void readFontConfiguration(const char* (*exhausted)()) {
     g_readWithout = exhausted();
 }
 
+// Where reportMissingCharacter writes: the program and hooks warnMissingFaces was given.
+const char* g_program = nullptr;
+const FontHooks* g_hooks = nullptr;
+bool g_noHanFace = false;
+
+struct ScriptFacts {
+    QChar::Script script;
+    const char* language;  // as fontconfig knows it, for ranking the faces of the script
+    const char* name;      // as a user would call it (ISO 15924)
+    const char* package;   // a Debian package with faces for it
+};
+
+// The scripts the locales' time and date texts are written in, besides Latin and Han: the
+// language each stands for when fontconfig ranks faces, and where their faces come from.
+// clang-format off
+constexpr ScriptFacts kScripts[] = {
+    {QChar::Script_Greek,      "el", "Greek",      "fonts-dejavu-core"},
+    {QChar::Script_Cyrillic,   "ru", "Cyrillic",   "fonts-dejavu-core"},
+    {QChar::Script_Armenian,   "hy", "Armenian",   "fonts-dejavu-core"},
+    {QChar::Script_Hebrew,     "he", "Hebrew",     "fonts-dejavu-core"},
+    {QChar::Script_Arabic,     "ar", "Arabic",     "fonts-dejavu-core"},
+    {QChar::Script_Syriac,     "syr", "Syriac",    "fonts-noto-core"},
+    {QChar::Script_Thaana,     "dv", "Thaana",     "fonts-noto-core"},
+    {QChar::Script_Devanagari, "hi", "Devanagari", "fonts-noto-ui-core"},
+    {QChar::Script_Bengali,    "bn", "Bengali",    "fonts-noto-ui-core"},
+    {QChar::Script_Gurmukhi,   "pa", "Gurmukhi",   "fonts-noto-ui-core"},
+    {QChar::Script_Gujarati,   "gu", "Gujarati",   "fonts-noto-ui-core"},
+    {QChar::Script_Oriya,      "or", "Oriya",      "fonts-noto-ui-core"},
+    {QChar::Script_Tamil,      "ta", "Tamil",      "fonts-noto-ui-core"},
+    {QChar::Script_Telugu,     "te", "Telugu",     "fonts-noto-ui-core"},
+    {QChar::Script_Kannada,    "kn", "Kannada",    "fonts-noto-ui-core"},
+    {QChar::Script_Malayalam,  "ml", "Malayalam",  "fonts-noto-ui-core"},
+    {QChar::Script_Sinhala,    "si", "Sinhala",    "fonts-noto-ui-core"},
+    {QChar::Script_Thai,       "th", "Thai",       "fonts-noto-ui-core"},
+    {QChar::Script_Lao,        "lo", "Lao",        "fonts-noto-ui-core"},
+    {QChar::Script_Tibetan,    "bo", "Tibetan",    "fonts-noto-core"},
+    {QChar::Script_Myanmar,    "my", "Myanmar",    "fonts-noto-ui-core"},
+    {QChar::Script_Georgian,   "ka", "Georgian",   "fonts-dejavu-core"},
+    {QChar::Script_Hangul,     "ko", "Hangul",     "fonts-noto-cjk"},
+    {QChar::Script_Ethiopic,   "am", "Ethiopic",   "fonts-noto-core"},
+    {QChar::Script_Khmer,      "km", "Khmer",      "fonts-noto-ui-core"},
+    {QChar::Script_Mongolian,  "mn", "Mongolian",  "fonts-noto-core"},
+    {QChar::Script_Hiragana,   "ja", "Japanese",   "fonts-noto-cjk"},
+    {QChar::Script_Katakana,   "ja", "Japanese",   "fonts-noto-cjk"},
+    {QChar::Script_Bopomofo,   "zh-tw", "Bopomofo", "fonts-noto-cjk"},
+    {QChar::Script_Han,        "",   "Han",        "fonts-noto-cjk"},
+};
+// clang-format on
+
+const ScriptFacts* factsOf(char32_t c) {
+    const QChar::Script script = QChar::script(c);
+    for (const ScriptFacts& f : kScripts)
+        if (f.script == script) return &f;
+    return nullptr;
+}
+
+// The generic family a style hint stands for, as a weak preference.
+const char* genericOf(QFont::StyleHint hint) {
+    switch (hint) {
+        case QFont::SansSerif: return "sans-serif";
+        case QFont::Serif: return "serif";
+        case QFont::TypeWriter:
+        case QFont::Monospace: return "monospace";
+        case QFont::Cursive: return "cursive";
+        case QFont::Fantasy: return "fantasy";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
+
+QStringList fallbackFamilies(const QFont& font, char32_t c) {
+    const ScriptFacts* facts = factsOf(c);
+    const char* language = facts ? facts->language : "";
+    const int slant = font.style() == QFont::StyleItalic    ? FC_SLANT_ITALIC
+                      : font.style() == QFont::StyleOblique ? FC_SLANT_OBLIQUE
+                                                            : FC_SLANT_ROMAN;
+    const QStringList families = font.families().isEmpty() ? QStringList{font.family()} : font.families();
+    static std::map<QString, QStringList> known;
+    const QString key = families.join(',') + '|' + QString::number(slant) + '|' + language + '|' +
+                        QString::number(int(font.styleHint()));
+    auto found = known.find(key);
+    if (found != known.end()) return found->second;
+    QStringList out = families.mid(1);
+    sortedFamilies(families.first().toUtf8().constData(), slant, language, genericOf(font.styleHint()),
+                   [&](const char* name) {
+                       const QString family = QString::fromUtf8(name);
+                       if (!out.contains(family, Qt::CaseInsensitive)) out << family;
+                   });
+    return known[key] = out;
+}
+
+void reportMissingCharacter(char32_t c) {
+    static std::set<QString> said;
+    const ScriptFacts* facts = factsOf(c);
+    const QString what =
+        facts ? QString::fromUtf8(facts->name) : QStringLiteral("U+%1").arg(uint(c), 4, 16, QChar('0')).toUpper();
+    // With no face for Han characters at all, the one line warnMissingFaces gave says it all.
+    if (!g_hooks || g_noHanFace || !said.insert(what).second) return;
+    const QString line =
+        facts ? readableMessage("fonts", "no installed font has the %1 script, so it shows as boxes; install %2")
+                    .arg(what, QString::fromUtf8(facts->package))
+              : readableMessage("fonts", "no installed font has the character %1, so it shows as a box").arg(what);
+    g_hooks->writeLine(g_program, line.toStdString());
+}
+
+QString readableMessage(const char* context, const char* english) {
+    const QString text = message(context, english);
+    if (text == QString::fromUtf8(english)) return text;
+    // A face for every character of the translation: where the first family Qt would draw a
+    // character with lacks it, a sort of the installed faces by the character's script decides.
+    static std::map<char32_t, bool> shown;
+    for (char32_t c : text.toUcs4()) {
+        if (c < 0x80) continue;
+        auto found = shown.find(c);
+        if (found == shown.end()) {
+            FcPattern* pattern = FcPatternCreate();
+            FcCharSet* set = FcCharSetCreate();
+            FcCharSetAddChar(set, c);
+            FcPatternAddCharSet(pattern, FC_CHARSET, set);
+            FcCharSetDestroy(set);
+            found = shown.emplace(c, listFaces(nullptr, pattern, {FC_FAMILY}) > 0).first;
+        }
+        if (!found->second) return QString::fromUtf8(english);
+    }
+    return text;
+}
 
 bool installedFamily(const QString& name) {
     static const QStringList listed = QFontDatabase::families();
@@ -152,29 +278,35 @@ QFont storedFont(const Font& font) {
 }
 
 void warnMissingFaces(const char* program, std::span<const Control> controls, const FontHooks& hooks) {
+    g_program = program;
+    g_hooks = &hooks;
     // With no face for Han characters at all, Chinese shows as boxes whatever the stored faces
     // map to: that is the one thing to say, and what to install.
     static const bool hanFace = !QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty() ||
                                 !QFontDatabase::families(QFontDatabase::TraditionalChinese).isEmpty();
     static bool saidNoHan = false;
     if (!hanFace) {
+        g_noHanFace = true;
         // Font files that could not be opened are not missing ones.
         if (saidNoHan) return;
         saidNoHan = true;
         const char* cause = hooks.exhausted();
         if (!cause) cause = g_readWithout;
         if (cause)
-            hooks.writeLine(program, message("fonts", "the fonts cannot be read: %1; Chinese text shows as boxes")
-                                         .arg(QString::fromStdString(translation("limits", cause)))
-                                         .toStdString());
+            hooks.writeLine(program,
+                            readableMessage("fonts", "the fonts cannot be read: %1; Chinese text shows as boxes")
+                                .arg(QString::fromStdString(translation("limits", cause)))
+                                .toStdString());
         else if (freshConfigurationHasHan())
             hooks.writeLine(
-                program, message("fonts", "the fonts for Chinese text could not be read; Chinese text shows as boxes")
-                             .toStdString());
+                program,
+                readableMessage("fonts", "the fonts for Chinese text could not be read; Chinese text shows as boxes")
+                    .toStdString());
         else
             hooks.writeLine(
                 program,
-                message("fonts", "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk")
+                readableMessage("fonts",
+                                "no font for Chinese text is installed, so it shows as boxes; install fonts-noto-cjk")
                     .toStdString());
         return;
     }

@@ -58,6 +58,19 @@ QFont withInstalledFamilies(const QFont& font);
 /// them has every character of the text. The same faces draw the text either way.
 QFont fontForText(const QFont& font, const QString& text);
 
+/// The installed families Qt's own widgets try, in order, for a character the font's first
+/// family lacks: the font's other families, then those fontconfig ranks first for the first
+/// one, the character's script (its language) and the font's style.
+QStringList fallbackFamilies(const QFont& font, char32_t c);
+
+/// Where no installed face has a character: one line on stderr for its script, naming a font
+/// package that has it (once per script; only once warnMissingFaces has said where to write).
+void reportMissingCharacter(char32_t c);
+
+/// A message in the user's language where the installed fonts can show every character of it,
+/// else in English: a line in a script no font has could not be read on the desktop.
+QString readableMessage(const char* context, const char* english);
+
 /// Warns once on stderr for each stored face of the layout for which no mapped face is installed.
 void warnMissingFaces(const char* program, std::span<const Control> controls, const FontHooks& hooks);
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -17,6 +18,7 @@ namespace forms::detail {
 
 class LineFont;
 struct Glyph;
+struct Run;
 
 class LabelText {
 public:
@@ -36,6 +38,10 @@ public:
     /// characters an em, each a little wider in bold.
     int setText(const QString& text);
     int advance() const { return advance_; }
+    /// Where the line's ink reaches above its top (negative) and below its cell, in pixels: zero
+    /// both for a line of the stored faces' characters, which keep within the em; measured for a
+    /// line with glyphs of other faces, whose own line may be taller.
+    std::pair<int, int> overhang() const;
 
     /// Puts the line's top-left corner at origin; returns where the ink changed since the last
     /// placement (the old and new ink of every glyph that differs), exact at the pixel size the
@@ -45,6 +51,14 @@ public:
     QRect ink() const;
     /// The family of the installed face that sets the character.
     QString familyFor(char32_t c) const;
+    /// A glyph of the placed line: the family of its face, its index in that face, where its pen is.
+    struct PlacedGlyph {
+        QString family;
+        quint32 index;
+        QPoint pen;
+    };
+    /// The placed glyphs, left to right as they are shown.
+    std::vector<PlacedGlyph> glyphs() const;
     /// Draws the placed glyphs that reach into the clip rectangle; a null one draws them all.
     void draw(QPainter& p, const QRect& clip) const;
 
@@ -55,11 +69,15 @@ private:
         bool operator==(const Placed&) const = default;
     };
     QRect inkOf(const Placed& p) const;
+    void setMixed(const QList<uint>& chars);
 
     std::shared_ptr<LineFont> font_;  // shared by every label in the same font
     std::vector<const Glyph*> line_;
     int advance_ = 0;
+    bool fallback_ = false;  // a face behind the stored ones sets some of the line
     std::vector<Placed> placed_;
+    // The runs the line's and the placed glyphs belong to, kept while they are shown.
+    std::vector<std::shared_ptr<const Run>> runs_, placedRuns_;
 };
 
 }  // namespace forms::detail

@@ -33,14 +33,15 @@ std::pair<QByteArray, int> fileOf(const QRawFont& raw) {
 
 }  // namespace
 
-Shaper::Shaper(const QRawFont& raw) : upem_(int(std::max(1.0, raw.unitsPerEm()))), raw_(raw) {
+Shaper::Shaper(const QRawFont& raw, bool runs) : upem_(int(std::max(1.0, raw.unitsPerEm()))), raw_(raw) {
     hb_face_t* face = mapped(raw);
     if (!face) face = hb_face_create_for_tables(&Shaper::table, new QRawFont(raw), &deleteRaw);
     // Only what a lone character needs is read: its substitutions and advance. The font
     // engine has the character map in memory already, and the positioning tables (spacing
     // between glyphs) matter only to a run of them; read here they would stay resident.
     // Buys resident memory: RSS and PSS 10 s after exec in `./dev bench`.
-    hb_face_t* lean = hb_face_create_for_tables(&Shaper::leanTable, face,
+    // A face that shapes runs keeps its positioning: marks sit on their bases by it.
+    hb_face_t* lean = hb_face_create_for_tables(runs ? &Shaper::runTable : &Shaper::leanTable, face,
                                                 [](void* f) { hb_face_destroy(static_cast<hb_face_t*>(f)); });
     hb_face_set_upem(lean, unsigned(upem_));
     hb_font_t* parent = hb_font_create(lean);
@@ -57,11 +58,11 @@ Shaper::Shaper(const QRawFont& raw) : upem_(int(std::max(1.0, raw.unitsPerEm()))
     hb_font_set_funcs(font_, funcs, &raw_, nullptr);
 }
 
-std::shared_ptr<Shaper> Shaper::of(const QRawFont& raw) {
+std::shared_ptr<Shaper> Shaper::of(const QRawFont& raw, bool runs) {
     static std::map<QString, std::weak_ptr<Shaper>> shapers;
-    std::weak_ptr<Shaper>& slot = shapers[raw.familyName() + '|' + raw.styleName()];
+    std::weak_ptr<Shaper>& slot = shapers[raw.familyName() + '|' + raw.styleName() + (runs ? "|runs" : "")];
     std::shared_ptr<Shaper> shaper = slot.lock();
-    if (!shaper) slot = shaper = std::make_shared<Shaper>(raw);
+    if (!shaper) slot = shaper = std::make_shared<Shaper>(raw, runs);
     return shaper;
 }
 
@@ -89,6 +90,11 @@ void Shaper::deleteRaw(void* p) { delete static_cast<QRawFont*>(p); }
 
 hb_blob_t* Shaper::leanTable(hb_face_t*, hb_tag_t tag, void* face) {
     if (tag == HB_TAG('c', 'm', 'a', 'p') || tag == HB_TAG('G', 'P', 'O', 'S')) return hb_blob_get_empty();
+    return hb_face_reference_table(static_cast<hb_face_t*>(face), tag);
+}
+
+hb_blob_t* Shaper::runTable(hb_face_t*, hb_tag_t tag, void* face) {
+    if (tag == HB_TAG('c', 'm', 'a', 'p')) return hb_blob_get_empty();
     return hb_face_reference_table(static_cast<hb_face_t*>(face), tag);
 }
 

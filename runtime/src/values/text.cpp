@@ -5,7 +5,9 @@
 #include <QString>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -158,6 +160,56 @@ Formats& formats() {
     return f;
 }
 
+// The last time and date texts written, with what they stand for: a label too narrow for one
+// shows a shorter form of the same moment (shorterCaptions). A few, for a caption that joins a
+// date and a time; a tick costs a shared string's copy.
+struct Written {
+    QString text;
+    std::optional<QTime> time;
+    std::optional<QDate> date;
+};
+std::array<Written, 4>& written() {
+    static std::array<Written, 4> w;
+    return w;
+}
+std::size_t g_nextWritten = 0;
+
+void remember(const QString& text, std::optional<QTime> time, std::optional<QDate> date) {
+    written()[g_nextWritten] = {text, time, date};
+    g_nextWritten = (g_nextWritten + 1) % written().size();
+}
+
+// What separates the hours from the minutes in the locale's short time format: its own
+// separator for the numeric form.
+QString timeSeparator(const QString& format, QString* hours) {
+    QString separator;
+    bool afterHour = false;
+    forEachPiece(format, [&](const FormatPiece& p) {
+        if (p.kind == FormatPiece::Field && (p.text[0] == u'h' || p.text[0] == u'H')) {
+            *hours = p.text[0] == u'H' ? p.text : QStringLiteral("HH");
+            afterHour = true;
+            return true;
+        }
+        if (!afterHour) return true;
+        if (p.kind == FormatPiece::Field) return false;
+        separator += p.kind == FormatPiece::Quoted ? p.text.mid(1, p.text.size() - (p.closed ? 2 : 1)) : p.text;
+        return true;
+    });
+    return separator.trimmed().isEmpty() ? QStringLiteral(":") : separator.trimmed();
+}
+
+// The form-th form of a time: 0 the locale's long one as the clock writes it, 1 its 24-hour
+// numeric form in the locale's digits and separator, 2 the same without seconds; none past it.
+std::optional<QString> timeForm(const QTime& t, int form);
+
+// The form-th form of a date: 0 the short one with a four-digit year, 1 the locale's own short one.
+std::optional<QString> dateForm(const QDate& d, int form) {
+    const Formats& f = formats();
+    if (form == 0) return f.locale.toString(d, f.date);
+    if (form == 1) return f.locale.toString(d, f.locale.dateFormat(QLocale::ShortFormat));
+    return std::nullopt;
+}
+
 // What stands for the zone while a time format is cut down, until its surroundings are cut.
 constexpr QChar kZone(0xE000);
 
@@ -272,7 +324,56 @@ QString timeText(const TimeOfDay& t, bool byLocale) {
     const QTime q(t.hour, t.minute, t.second == 60 ? 59 : t.second);
     if (!q.isValid()) throw RuntimeError{"not a valid time of day"};
     const Formats& f = formats();
-    return byLocale || f.timeParts.empty() ? f.locale.toString(q, f.time) : f.timeParts.format(q, f.locale);
+    QString text = byLocale || f.timeParts.empty() ? f.locale.toString(q, f.time) : f.timeParts.format(q, f.locale);
+    remember(text, q, std::nullopt);
+    return text;
+}
+
+namespace {
+
+std::optional<QString> timeForm(const QTime& t, int form) {
+    const Formats& f = formats();
+    if (form == 0) return f.timeParts.empty() ? f.locale.toString(t, f.time) : f.timeParts.format(t, f.locale);
+    if (form > 2) return std::nullopt;
+    QString hours = QStringLiteral("HH");
+    const QString sep = QLatin1Char('\'') +
+                        timeSeparator(f.locale.timeFormat(QLocale::ShortFormat), &hours)
+                            .replace(QLatin1Char('\''), QLatin1String("''")) +
+                        QLatin1Char('\'');
+    return f.locale.toString(t, hours + sep + "mm" + (form == 1 ? sep + "ss" : QString()));
+}
+
+}  // namespace
+
+std::optional<CaptionForm> captionForm(const QString& caption, int form) {
+    const Written* held = nullptr;
+    for (std::size_t i = 0; i < written().size() && !held; ++i) {
+        const Written& w = written()[(g_nextWritten + written().size() - 1 - i) % written().size()];
+        if (!w.text.isEmpty() && caption.contains(w.text)) held = &w;
+    }
+    if (!held) return std::nullopt;
+    const auto in = [&](const std::optional<QString>& text) {
+        QString out = caption;
+        return out.replace(held->text, *text);
+    };
+    CaptionForm out;
+    if (held->time) {
+        const std::optional<QString> now = timeForm(*held->time, form);
+        if (!now) return std::nullopt;
+        out.now = form == 0 ? caption : in(now);
+        // Every hour of the day at this minute and second: the hour's digits and the day
+        // period's words are what make a time text wider.
+        for (int hour = 0; hour < 24; ++hour)
+            out.day.push_back(in(timeForm(QTime(hour, held->time->minute(), held->time->second()), form)));
+    } else {
+        const std::optional<QString> now = dateForm(*held->date, form);
+        if (!now) return std::nullopt;
+        out.now = form == 0 ? caption : in(now);
+        // Every month of the year on a day of two digits.
+        for (int month = 1; month <= 12; ++month)
+            out.day.push_back(in(dateForm(QDate(held->date->year(), month, 28), form)));
+    }
+    return out;
 }
 
 }  // namespace detail
@@ -286,7 +387,9 @@ std::string textOf(const Value& value) {
         std::string operator()(const Date& d) const {
             const QDate q(d.year, d.month, d.day);
             if (!q.isValid()) throw detail::RuntimeError{"not a valid date"};
-            return formats().locale.toString(q, formats().date).toStdString();
+            const QString text = formats().locale.toString(q, formats().date);
+            detail::remember(text, std::nullopt, q);
+            return text.toStdString();
         }
         std::string operator()(const TimeOfDay& t) const { return detail::timeText(t).toStdString(); }
     };
