@@ -85,7 +85,13 @@ void installSignalHandlers();
 /// from the event loop.
 void deliverSignals(std::function<void(int status)> end);
 
-/// One line on stderr and, where a window system is running, a message box.
+/// From now on a signal caught ends the process at once, with 128 + its number, and one already
+/// waiting for the event loop as soon as the loop comes to it: the program has ended but for a
+/// box that waits for the user.
+void endSignalsAtOnce();
+
+/// One line on stderr and, where a window system is running, a message box (during which a
+/// signal ends the process at once).
 void reportError(const char* program, const std::string& message, bool showBox);
 
 }  // namespace forms::detail
