@@ -47,7 +47,8 @@ bool sharedMemoryPays(const FormProps& form);
 
 /// Holds back Qt's messages while the application is constructed (hold = true) and passes them
 /// on afterwards; a fatal one (no usable display, or too few descriptors or too little memory at
-/// any time) becomes one line on stderr naming the cause, and status 1.
+/// any time) becomes one line on stderr naming the cause, and status 1. So does a connection to the
+/// display that breaks once started, in place of the toolkit's own words.
 void holdStartupMessages(const char* program, bool hold);
 
 /// What the window system tells of the form's window.
@@ -68,6 +69,8 @@ bool queueX11Bell();
 bool x11ServerIsXwayland();
 /// Outputs as Xwayland names them where it has no XWAYLAND extension to say so (XWAYLAND0...).
 bool xwaylandOutputNames(const QStringList& names);
+/// On X11: the connection to the X server has broken (the server died, or xkill cut it).
+bool x11ConnectionBroken();
 /// Sends what waits for the window system.
 void flushWindowSystem();
 

@@ -267,6 +267,11 @@ bool queueX11Bell() {
     return true;
 }
 
+bool x11ConnectionBroken() {
+    xcb_connection_t* c = xcbConnection();
+    return c && xcb_connection_has_error(c);
+}
+
 void flushWindowSystem() {
     if (xcb_connection_t* c = xcbConnection()) xcb_flush(c);
 }
