@@ -74,6 +74,12 @@ bool x11ConnectionBroken();
 /// Sends what waits for the window system.
 void flushWindowSystem();
 
+/// Starts following the desktop's event-sound setting (XSETTINGS on X11, the settings portal on
+/// the session bus); asks without waiting but for the X server's one round trip.
+void watchDesktopEventSounds();
+/// False where the desktop says event sounds are off (watched from the first call on).
+bool desktopEventSoundsOn();
+
 /// The window system's bell for the running platform.
 Bell& systemBell();
 /// What a bell rung on X11 calls to send itself (flushWindowSystem when none is set): a running
