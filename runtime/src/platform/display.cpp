@@ -74,11 +74,12 @@ bool waylandConnectionBroken(const QString& text) {
 #endif
 }
 
+QString g_platform;  // the platform's name, kept from the start for the end, when the application is gone
+
 // The line for a connection that broke, or none while the display is there.
 QString lostDisplay(const QString& text) {
-    if (!qGuiApp) return {};
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb") && x11ConnectionBroken())
+    const QString& platform = g_platform;
+    if (platform == QLatin1String("xcb") && qGuiApp && x11ConnectionBroken())
         return message("display", "lost the connection to the display %1").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
     if (platform.startsWith(QLatin1String("wayland")) && waylandConnectionBroken(text))
         return message("display", "lost the connection to the Wayland display %1")
@@ -237,6 +238,7 @@ void holdStartupMessages(const char* program, bool hold) {
         g_previousHandler = qInstallMessageHandler(startupHandler);
         return;
     }
+    if (qGuiApp) g_platform = QGuiApplication::platformName();
     // The handler stays for fatal messages, which a limit can still bring (a thread of Qt's
     // that gets no descriptor); the others go on to the handler before it.
     std::vector<HeldMessage> pending;
