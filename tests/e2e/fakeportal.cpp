@@ -1,5 +1,6 @@
 // A settings portal on the session bus for the tests: answers Read, ReadOne and ReadAll from its
-// table (given on the command line as NAMESPACE KEY VALUE triples) and, for each line "NAMESPACE KEY true|false" on stdin, changes the table and says so
+// table (given on the command line as NAMESPACE KEY VALUE triples; a VALUE is true, false or u and a
+// number) and, for each line "NAMESPACE KEY VALUE" on stdin, changes the table and says so
 // with SettingChanged, as the desktop's portal does when a setting changes.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -20,7 +21,13 @@ class Settings : public QObject, protected QDBusContext {
 public:
     QMap<QString, QVariantMap> table;
 
-    void set(const QString& ns, const QString& key, bool value) {
+    // "true" and "false" are booleans, "u" and a number an unsigned one (color-scheme's 0, 1, 2).
+    static QVariant parse(const QString& v) {
+        if (v.startsWith(QLatin1Char('u'))) return QVariant::fromValue(v.mid(1).toUInt());
+        return v == QLatin1String("true");
+    }
+
+    void set(const QString& ns, const QString& key, const QVariant& value) {
         table[ns][key] = value;
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
                                                          QStringLiteral("org.freedesktop.portal.Settings"),
@@ -48,7 +55,7 @@ int main(int argc, char** argv) {
     Settings settings;
     // The table to start from: NAMESPACE KEY true|false, again and again.
     const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 2 < args.size(); i += 3) settings.table[args[i]][args[i + 1]] = args[i + 2] == QLatin1String("true");
+    for (qsizetype i = 1; i + 2 < args.size(); i += 3) settings.table[args[i]][args[i + 1]] = Settings::parse(args[i + 2]);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &settings,
                             QDBusConnection::ExportScriptableSlots) ||
@@ -66,7 +73,7 @@ int main(int argc, char** argv) {
         }
         for (const QString& line : QString::fromUtf8(buf, int(n)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (f.size() == 3) settings.set(f[0], f[1], f[2] == QLatin1String("true"));
+            if (f.size() == 3) settings.set(f[0], f[1], Settings::parse(f[2]));
         }
         std::printf("ready\n");
         std::fflush(stdout);
