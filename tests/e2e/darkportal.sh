@@ -62,7 +62,8 @@ all_readable() {
 launch_at "2029-08-05 09:00:00" XDG_CURRENT_DESKTOP=GNOME "$bindir/panelclock"
 click_at 89 330   # 显示日期
 click_at 169 330  # 显示星期
-wait_for 300 eval '[ "$(dark_pixels 24 74 230 24)" -gt 0 ]'
+# The date and weekday shown, and the time line filled by its first tick.
+wait_for 300 eval '[ "$(dark_pixels 24 74 230 24)" -gt 0 ] && [ "$(dark_pixels 40 264 240 28)" -gt 0 ]'
 check "no preference: the form's light face ($(pixel 3 3))" [ "$(face)" = light ]
 [ -n "$shots" ] && screenshot "$shots/panelclock-light.png"
 all_readable "light"

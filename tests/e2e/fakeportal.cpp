@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     Settings settings;
     // The table to start from: NAMESPACE KEY true|false, again and again.
     const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 2 < args.size(); i += 3) settings.table[args[i]][args[i + 1]] = Settings::parse(args[i + 2]);
+    for (qsizetype i = 1; i + 2 < args.size(); i += 3)
+        settings.table[args[i]][args[i + 1]] = Settings::parse(args[i + 2]);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &settings,
                             QDBusConnection::ExportScriptableSlots) ||

@@ -80,7 +80,8 @@ QString g_platform;  // the platform's name, kept from the start for the end, wh
 QString lostDisplay(const QString& text) {
     const QString& platform = g_platform;
     if (platform == QLatin1String("xcb") && qGuiApp && x11ConnectionBroken())
-        return message("display", "lost the connection to the display %1").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+        return message("display", "lost the connection to the display %1")
+            .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
     if (platform.startsWith(QLatin1String("wayland")) && waylandConnectionBroken(text))
         return message("display", "lost the connection to the Wayland display %1")
             .arg(envSet("WAYLAND_DISPLAY") ? QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY"))

@@ -74,9 +74,10 @@ bool x11ConnectionBroken();
 /// Sends what waits for the window system.
 void flushWindowSystem();
 
-/// Starts following the desktop's event-sound setting (XSETTINGS on X11, the settings portal on
-/// the session bus); asks without waiting but for the X server's one round trip.
-void watchDesktopEventSounds();
+/// Starts following the desktop's settings on the session bus's settings portal (event sounds
+/// and, on Qt 6.5 and later, the dark preference), and with eventSounds on X11 its XSETTINGS too;
+/// asks without waiting but for the X server's one round trip.
+void watchDesktopSettings(bool eventSounds);
 /// False where the desktop says event sounds are off (watched from the first call on).
 bool desktopEventSoundsOn();
 

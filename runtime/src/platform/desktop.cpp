@@ -1,9 +1,13 @@
-// Whether the desktop wants event sounds: the XSETTINGS Net/EnableEventSounds of the X server the
-// program is on, and GNOME's event-sounds and audible-bell as the settings portal gives them; off
-// where any says off, followed live.
+// The desktop's settings the programs follow, live. Event sounds: the XSETTINGS
+// Net/EnableEventSounds of the X server the program is on, and GNOME's event-sounds and
+// audible-bell as the settings portal gives them; off where any says off. On Qt 6.5 and later, the
+// portal's colour scheme: a dark preference gives the application a dark palette.
 #include "platform.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -88,10 +92,11 @@ private:
         if (!owner_) return;
         const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(c_, owner_, XCB_CW_EVENT_MASK, &mask);
-        xcb_get_property_reply_t* r = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, owner_, settings_, settings_, 0, 0x10000), nullptr);
-        if (r) value_ = parse(static_cast<const unsigned char*>(xcb_get_property_value(r)),
-                              std::size_t(xcb_get_property_value_length(r)));
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, owner_, settings_, settings_, 0, 0x10000), nullptr);
+        if (r)
+            value_ = parse(static_cast<const unsigned char*>(xcb_get_property_value(r)),
+                           std::size_t(xcb_get_property_value_length(r)));
         std::free(r);
         xcb_flush(c_);
     }
@@ -101,10 +106,14 @@ private:
     static int parse(const unsigned char* d, std::size_t n) {
         if (n < 12) return -1;
         const bool big = d[0] == 1;  // MSBFirst
-        auto u16 = [&](std::size_t at) { return big ? std::uint32_t(d[at] << 8 | d[at + 1]) : std::uint32_t(d[at + 1] << 8 | d[at]); };
+        auto u16 = [&](std::size_t at) {
+            return big ? std::uint32_t(d[at] << 8 | d[at + 1]) : std::uint32_t(d[at + 1] << 8 | d[at]);
+        };
         auto u32 = [&](std::size_t at) {
-            return big ? std::uint32_t(d[at]) << 24 | std::uint32_t(d[at + 1]) << 16 | std::uint32_t(d[at + 2]) << 8 | d[at + 3]
-                       : std::uint32_t(d[at + 3]) << 24 | std::uint32_t(d[at + 2]) << 16 | std::uint32_t(d[at + 1]) << 8 | d[at];
+            return big ? std::uint32_t(d[at]) << 24 | std::uint32_t(d[at + 1]) << 16 | std::uint32_t(d[at + 2]) << 8 |
+                             d[at + 3]
+                       : std::uint32_t(d[at + 3]) << 24 | std::uint32_t(d[at + 2]) << 16 |
+                             std::uint32_t(d[at + 1]) << 8 | d[at];
         };
         auto pad = [](std::size_t x) { return (x + 3) & ~std::size_t(3); };
         const std::uint32_t count = u32(8);
@@ -115,7 +124,8 @@ private:
             const std::size_t name = at + 4;
             at = name + pad(nameLength) + 4;  // the setting's serial
             if (at > n) return -1;
-            const bool wanted = nameLength == 21 && name + 21 <= n && std::memcmp(d + name, "Net/EnableEventSounds", 21) == 0;
+            const bool wanted =
+                nameLength == 21 && name + 21 <= n && std::memcmp(d + name, "Net/EnableEventSounds", 21) == 0;
             switch (type) {
                 case 0:  // integer
                     if (at + 4 > n) return -1;
@@ -164,14 +174,19 @@ public:
         bus.connect(QString::fromLatin1(kPortal), QString::fromLatin1(kPortalPath), QString::fromLatin1(kSettings),
                     QStringLiteral("SettingChanged"), this, SLOT(changed(QDBusMessage)));
         for (Key& k : keys_) ask(bus, k, "ReadOne");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        ask(bus, scheme_, "ReadOne");
+#endif
     }
 
     /// Off (0) where a key says off, on (1) where one says on and none off, else -1.
     int eventSounds() const {
         int v = -1;
         for (const Key& k : keys_)
-            if (k.value == 0) return 0;
-            else if (k.value == 1) v = 1;
+            if (k.value == 0)
+                return 0;
+            else if (k.value == 1)
+                v = 1;
         return v;
     }
 
@@ -182,13 +197,15 @@ public Q_SLOTS:  // public: the bus calls only those
         const QString ns = args[0].toString(), key = args[1].toString();
         for (Key& k : keys_)
             if (ns == QLatin1String(k.ns) && key == QLatin1String(k.key)) k.value = toBool(args[2]);
+        if (ns == QLatin1String(scheme_.ns) && key == QLatin1String(scheme_.key)) takeScheme(args[2]);
     }
 
 private:
     // ReadOne from the portal's second version; Read, whose answer is wrapped once more, before.
     void ask(QDBusConnection& bus, Key& k, const char* method) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortal), QString::fromLatin1(kPortalPath),
-                                                          QString::fromLatin1(kSettings), QString::fromLatin1(method));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString::fromLatin1(kPortal), QString::fromLatin1(kPortalPath),
+                                           QString::fromLatin1(kSettings), QString::fromLatin1(method));
         call << QString::fromLatin1(k.ns) << QString::fromLatin1(k.key);
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
         const bool first = std::strcmp(method, "ReadOne") == 0;
@@ -200,8 +217,42 @@ private:
                 if (first && reply.error().type() == QDBusError::UnknownMethod) ask(bus, k, "Read");
                 return;
             }
-            k.value = toBool(reply.value().variant());
+            if (&k == &scheme_)
+                takeScheme(reply.value().variant());
+            else
+                k.value = toBool(reply.value().variant());
         });
+    }
+
+    // 1 is a preference for dark, 0 none and 2 for light: the platform's own palette then.
+    void takeScheme(QVariant v) {
+        while (v.userType() == qMetaTypeId<QDBusVariant>()) v = qvariant_cast<QDBusVariant>(v).variant();
+        bool ok = false;
+        const uint scheme = v.toUInt(&ok);
+        if (!ok) return;
+        const bool dark = scheme == 1;
+        if (dark == dark_) return;
+        dark_ = dark;
+        // Every form's colours are worked out again from the application's palette (its change
+        // event), the rule of readable text included.
+        QApplication::setPalette(dark ? darkPalette() : QPalette());
+    }
+
+    // The toolkit's own dark colours (those of its Fusion style's dark face).
+    static QPalette darkPalette() {
+        const QColor window(0x32, 0x32, 0x32), text(0xf0, 0xf0, 0xf0), base(0x24, 0x24, 0x24), button(0x3c, 0x3c, 0x3c),
+            disabled(0x82, 0x82, 0x82);
+        QPalette p(text, button, button.lighter(150), button.darker(200), button.darker(150), text, text, base, window);
+        p.setColor(QPalette::AlternateBase, window);
+        p.setColor(QPalette::ToolTipBase, window);
+        p.setColor(QPalette::ToolTipText, text);
+        p.setColor(QPalette::Highlight, QColor(0x30, 0x8c, 0xc6));
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        p.setColor(QPalette::Link, QColor(0x30, 0x8c, 0xc6).lighter(130));
+        p.setColor(QPalette::PlaceholderText, disabled);
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(QPalette::Disabled, r, disabled);
+        return p;
     }
 
     static int toBool(QVariant v) {
@@ -211,6 +262,8 @@ private:
     }
 
     Key keys_[2] = {{"org.gnome.desktop.sound", "event-sounds"}, {"org.gnome.desktop.wm.preferences", "audible-bell"}};
+    Key scheme_ = {"org.freedesktop.appearance", "color-scheme"};
+    bool dark_ = false;
 };
 
 XSettings* g_xsettings = nullptr;
@@ -224,9 +277,10 @@ xcb_connection_t* x11Connection() {
 
 }  // namespace
 
-void watchDesktopEventSounds() {
-    if (!qApp || g_portal) return;
-    g_portal = new Portal;
+void watchDesktopSettings(bool eventSounds) {
+    if (!qApp) return;
+    if (!g_portal) g_portal = new Portal;
+    if (!eventSounds || g_xsettings) return;
     if (xcb_connection_t* c = x11Connection()) {
         g_xsettings = new XSettings(c);
         qApp->installNativeEventFilter(g_xsettings);
@@ -234,11 +288,11 @@ void watchDesktopEventSounds() {
 }
 
 bool desktopEventSoundsOn() {
-    watchDesktopEventSounds();
+    watchDesktopSettings(true);
     if (g_xsettings && g_xsettings->enableEventSounds() == 0) return false;
     return !g_portal || g_portal->eventSounds() != 0;
 }
 
 }  // namespace forms::detail
 
-#include "eventsounds.moc"
+#include "desktop.moc"
