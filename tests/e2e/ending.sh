@@ -52,7 +52,7 @@ done
 # ---- A display connection that is cut ------------------------------------------------------------
 # Rows: language | environment | the line wanted, P for the program and D for the display.
 lost_rows=(
-  "C|LC_ALL=C|P: lost the connection to the display D"
+  "C|LC_ALL=C.UTF-8|P: lost the connection to the display D"
   "zh_CN|LC_ALL=zh_CN.UTF-8|P: 与显示 D 的连接已断开"
 )
 # lost_line_is WANT: the program ended with status 1 and wrote that one line and no other.
