@@ -85,6 +85,10 @@ done
 
 # The Wayland compositor goes away under a running program.
 if command -v weston >/dev/null && [ -e "$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null)/platforms/libqwayland-generic.so" ]; then
+  # The beep there is a sound event; where no sound server answers, ALSA plays it, here into a
+  # file (a machine without a sound card would otherwise have ALSA's complaints on stderr).
+  mkdir -p "$tmp/alsa"
+  printf 'pcm.!default { type file; slave.pcm "null"; file "%s/sound.raw"; format "raw" }\n' "$tmp/alsa" >"$tmp/alsa/.asoundrc"
   for row in "${lost_rows[@]}"; do
     IFS='|' read -r lang envs want <<<"$row"
     p=mouthclock
@@ -94,7 +98,7 @@ if command -v weston >/dev/null && [ -e "$(qtpaths6 --query QT_INSTALL_PLUGINS 2
     # The client library logs its requests (lines of its own, set aside below): the window is up
     # once a surface is committed.
     # shellcheck disable=SC2086
-    launch_wayland LANGUAGE= WAYLAND_DEBUG=client $envs "$bindir/$p"
+    launch_wayland LANGUAGE= HOME="$tmp/alsa" WAYLAND_DEBUG=client $envs "$bindir/$p"
     wait_for 300 eval 'grep -q "wl_surface@[0-9]*\.commit" "$tmp/app.err" || ! running'
     kill "$weston_pid"; wait "$weston_pid" 2>/dev/null; weston_pid=""
     wait_exit
