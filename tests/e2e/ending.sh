@@ -95,6 +95,8 @@ if command -v weston >/dev/null && [ -e "$(qtpaths6 --query QT_INSTALL_PLUGINS 2
     want="${want//P/$p}"
     [ "$lang" = C ] && want="${want/the display D/the Wayland display wl-forms}" || want="${want/与显示 D/与 Wayland 显示 wl-forms}"
     start_weston
+    # Its socket takes connections (the file is there from before it listens).
+    wait_for 100 python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).connect(sys.argv[1])' "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
     # The client library logs its requests (lines of its own, set aside below): the window is up
     # once a surface is committed.
     # shellcheck disable=SC2086

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,10 @@ void startupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
             }
         }
         if (const QString lost = lostDisplay(text); !lost.isEmpty()) {
+            // Qt's threads may each find the connection broken: the first says so and ends it.
+            static std::atomic<bool> told{false};
+            if (told.exchange(true))
+                for (;;) ::pause();
             writeLine(g_program, lost);
             ::_exit(1);
         }
