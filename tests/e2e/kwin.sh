@@ -97,6 +97,9 @@ for p in "${programs[@]}"; do
   launch_bare "$bindir/$p" || { check "$p comes up under KWin" false; continue; }
   got="$(kwin_says "$pid")"
   check "$p under KWin from the start: $got" [ "$got" = "$want" ]
+  state="$(xprop -id "$(xdotool search --onlyvisible --pid "$pid" | head -n 1)" _NET_WM_STATE)"
+  check "$p under KWin: the three states on the window ($state)" eval 'for s in _NET_WM_STATE_SKIP_TASKBAR \
+    _NET_WM_STATE_SKIP_PAGER _KDE_NET_WM_STATE_SKIP_SWITCHER; do grep -qw "$s" <<<"$state" || exit 1; done'
 done
 
 finish
