@@ -3,6 +3,7 @@
 // running form to platform/.
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -50,6 +51,14 @@ int run(const Program& program, int argc, char** argv) try {
         detail::Session session(program);
         session.start();
         if (session.ended()) return session.exitCode();
+        // Where the beep is a sound event (Wayland, and Xwayland, which WAYLAND_DISPLAY suggests),
+        // the desktop's sound setting is asked for once the loop runs: the answers come before
+        // the first tick, and the first frame does not wait for them. So is its dark preference
+        // on a Qt that has dark colours to follow it with.
+        const bool waylandNear = QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
+                                 qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+        if (waylandNear || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0))
+            QTimer::singleShot(0, [waylandNear] { detail::watchDesktopSettings(waylandNear); });
         const int status = QApplication::exec();
         return session.ended() ? session.exitCode() : status;
     } catch (const detail::RuntimeError& e) {

@@ -42,6 +42,14 @@
         <source>cannot connect to the Wayland display %1</source>
         <translation>无法连接到 Wayland 显示 %1</translation>
     </message>
+    <message>
+        <source>lost the connection to the display %1</source>
+        <translation>与显示 %1 的连接已断开</translation>
+    </message>
+    <message>
+        <source>lost the connection to the Wayland display %1</source>
+        <translation>与 Wayland 显示 %1 的连接已断开</translation>
+    </message>
 </context>
 <context>
     <name>errors</name>

@@ -42,6 +42,14 @@
         <source>cannot connect to the Wayland display %1</source>
         <translation>無法連線到 Wayland 顯示 %1</translation>
     </message>
+    <message>
+        <source>lost the connection to the display %1</source>
+        <translation>與顯示 %1 的連線已中斷</translation>
+    </message>
+    <message>
+        <source>lost the connection to the Wayland display %1</source>
+        <translation>與 Wayland 顯示 %1 的連線已中斷</translation>
+    </message>
 </context>
 <context>
     <name>errors</name>

@@ -6,7 +6,8 @@ start_x
 launch_at "2029-08-05 09:00:00" "$bin"
 check "client area is 297 x 348" [ "$(client_size)" = "297x348" ]
 check "no frame or title bar" [ "$(frame_extents)" = "0, 0, 0, 0" ]
-check "skip-taskbar state" grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(wm_state)"
+# Off the taskbar and the pager (openbox keeps no switcher state of KDE's: kwin.sh reads that).
+check "skip-taskbar and skip-pager states ($(wm_state))" eval 'wm_state | grep -q _NET_WM_STATE_SKIP_TASKBAR && wm_state | grep -q _NET_WM_STATE_SKIP_PAGER'
 check "caption is the window name" [ "$(window_name)" = "时钟台历" ]
 check "the picture is at the top-left" [ "$(pixel 145 40)" != "255,255,255" ]
 check "white strip on the right" [ "$(pixel 293 100)" = "255,255,255" ]

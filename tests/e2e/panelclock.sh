@@ -22,7 +22,8 @@ only_the_days() { opened "$serif" && ! opened "$serif_bold"; }
 launch_at "2005-08-11 09:00:00" "$bin"
 check "client area is 307 x 355" [ "$(client_size)" = "307x355" ]
 check "no frame or title bar" [ "$(frame_extents)" = "0, 0, 0, 0" ]
-check "skip-taskbar state" grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(wm_state)"
+# Off the taskbar and the pager (openbox keeps no switcher state of KDE's: kwin.sh reads that).
+check "skip-taskbar and skip-pager states ($(wm_state))" eval 'wm_state | grep -q _NET_WM_STATE_SKIP_TASKBAR && wm_state | grep -q _NET_WM_STATE_SKIP_PAGER'
 check "caption is the window name" [ "$(window_name)" = "Form1" ]
 icons="$(xprop -id "$wid" _NET_WM_ICON | grep -ao 'Icon ([0-9]* x [0-9]*)')"
 check "a 32 x 32 window icon" grep -q 'Icon (32 x 32)' <<<"$icons"

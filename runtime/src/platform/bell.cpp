@@ -348,14 +348,20 @@ private:
     CanberraBell canberra_;
 };
 
-// One sound a beep: the X bell where an X server sounds it; under Wayland, and under Xwayland,
-// whose X bell sounds nowhere, the sound event, and the X bell only when that cannot be played.
+// One sound a beep: the X bell where an X server sounds it; under Wayland, and under Xwayland, the
+// sound event, and the X bell only when that cannot be played. Under Xwayland the compositor
+// decides whether an X bell is heard (mutter plays one, KWin and weston none): the sound event
+// there is heard under each, and no X bell goes with it, so there is one sound a beep on all. The
+// sound event follows the desktop's setting: none where it says event sounds are off, and then no
+// X bell or other sound in its place either. The X bell on X11 is the X server's and its window
+// manager's to sound or not.
 class WindowSystemBell final : public Bell {
 public:
     void ring() override {
         const bool xwayland = x11ServerIsXwayland();
         if (!xwayland && ringX11()) return;
         const bool soundEvent = xwayland || QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        if (soundEvent && !desktopEventSoundsOn()) return;
         if (soundEvent && soundEvent_.ring()) return;
         if (xwayland && ringX11()) return;
         QApplication::beep();

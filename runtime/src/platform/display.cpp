@@ -2,8 +2,13 @@
 #include "platform.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QString>
+#include <QtGlobal>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +54,42 @@ bool waylandReachable() {
     return ok;
 }
 
+// ---- A display lost once started ---------------------------------------------------------------
+// Qt says so in its own English, without the program's name, and ends the process: the runtime's
+// handler sees the message first, tells it in the user's language instead, and ends with status 1.
+
+bool waylandConnectionBroken(const QString& text) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && defined(QT_FEATURE_wayland) && QT_FEATURE_wayland == 1
+    (void)text;
+    auto* wayland = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>() : nullptr;
+    if (!wayland || !wayland->display()) return false;
+    // The client library is Qt's plugin's, loaded already: looked up, not linked.
+    static const auto getError = [] {
+        void* lib = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        return lib ? reinterpret_cast<int (*)(wl_display*)>(::dlsym(lib, "wl_display_get_error")) : nullptr;
+    }();
+    return getError && getError(wayland->display()) != 0;
+#else
+    // Qt 6.4 gives no way to its display but private headers; its line is what it prints then.
+    return text.startsWith(QLatin1String("The Wayland connection"));
+#endif
+}
+
+QString g_platform;  // the platform's name, kept from the start for the end, when the application is gone
+
+// The line for a connection that broke, or none while the display is there.
+QString lostDisplay(const QString& text) {
+    const QString& platform = g_platform;
+    if (platform == QLatin1String("xcb") && qGuiApp && x11ConnectionBroken())
+        return message("display", "lost the connection to the display %1")
+            .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    if (platform.startsWith(QLatin1String("wayland")) && waylandConnectionBroken(text))
+        return message("display", "lost the connection to the Wayland display %1")
+            .arg(envSet("WAYLAND_DISPLAY") ? QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY"))
+                                           : QStringLiteral("wayland-0"));
+    return {};
+}
+
 // ---- Start-up messages -------------------------------------------------------------------------
 // Qt reports a display it cannot open with warnings and then a fatal message that aborts with a
 // core. While the application is being constructed its messages are held back; a fatal one
@@ -78,6 +119,14 @@ void startupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
                 g_held->push_back({type, QByteArray(context.category ? context.category : "default"), text});
                 return;
             }
+        }
+        if (const QString lost = lostDisplay(text); !lost.isEmpty()) {
+            // Qt's threads may each find the connection broken: the first says so and ends it.
+            static std::atomic<bool> told{false};
+            if (told.exchange(true))
+                for (;;) ::pause();
+            writeLine(g_program, lost);
+            ::_exit(1);
         }
         g_previousHandler(type, context, text);
         return;
@@ -195,6 +244,7 @@ void holdStartupMessages(const char* program, bool hold) {
         g_previousHandler = qInstallMessageHandler(startupHandler);
         return;
     }
+    if (qGuiApp) g_platform = QGuiApplication::platformName();
     // The handler stays for fatal messages, which a limit can still bring (a thread of Qt's
     // that gets no descriptor); the others go on to the handler before it.
     std::vector<HeldMessage> pending;

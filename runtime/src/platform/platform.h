@@ -47,7 +47,8 @@ bool sharedMemoryPays(const FormProps& form);
 
 /// Holds back Qt's messages while the application is constructed (hold = true) and passes them
 /// on afterwards; a fatal one (no usable display, or too few descriptors or too little memory at
-/// any time) becomes one line on stderr naming the cause, and status 1.
+/// any time) becomes one line on stderr naming the cause, and status 1. So does a connection to the
+/// display that breaks once started, in place of the toolkit's own words.
 void holdStartupMessages(const char* program, bool hold);
 
 /// What the window system tells of the form's window.
@@ -68,8 +69,17 @@ bool queueX11Bell();
 bool x11ServerIsXwayland();
 /// Outputs as Xwayland names them where it has no XWAYLAND extension to say so (XWAYLAND0...).
 bool xwaylandOutputNames(const QStringList& names);
+/// On X11: the connection to the X server has broken (the server died, or xkill cut it).
+bool x11ConnectionBroken();
 /// Sends what waits for the window system.
 void flushWindowSystem();
+
+/// Starts following the desktop's settings on the session bus's settings portal (event sounds
+/// and, on Qt 6.5 and later, the dark preference), and with eventSounds on X11 its XSETTINGS too;
+/// asks without waiting but for the X server's one round trip.
+void watchDesktopSettings(bool eventSounds);
+/// False where the desktop says event sounds are off (watched from the first call on).
+bool desktopEventSoundsOn();
 
 /// The window system's bell for the running platform.
 Bell& systemBell();
@@ -85,7 +95,13 @@ void installSignalHandlers();
 /// from the event loop.
 void deliverSignals(std::function<void(int status)> end);
 
-/// One line on stderr and, where a window system is running, a message box.
+/// From now on a signal caught ends the process at once, with 128 + its number, and one already
+/// waiting for the event loop as soon as the loop comes to it: the program has ended but for a
+/// box that waits for the user.
+void endSignalsAtOnce();
+
+/// One line on stderr and, where a window system is running, a message box (during which a
+/// signal ends the process at once).
 void reportError(const char* program, const std::string& message, bool showBox);
 
 }  // namespace forms::detail

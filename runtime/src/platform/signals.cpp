@@ -19,13 +19,16 @@ namespace {
 // the descriptor only wakes the event loop. Under a tight descriptor limit that one counts.
 int g_signalFd = -1;
 volatile std::sig_atomic_t g_firstSignal = 0;
+// Set once nothing is left for the event loop to do but a box that waits for the user: a signal
+// then ends the process in the handler itself.
+volatile std::sig_atomic_t g_atOnce = 0;
 
 // Never blocks: the eventfd is non-blocking and one write wakes the event loop. The end normally
 // goes through the event loop; when that loop is stuck (a display server or a bus that stopped
 // answering) a second signal, or two seconds without the end, ends it here. With no descriptor
 // to be had, the first signal ends the process at once.
 void onSignal(int sig) {
-    if (g_firstSignal || g_signalFd < 0) ::_exit(128 + (g_firstSignal ? g_firstSignal : sig));
+    if (g_firstSignal || g_signalFd < 0 || g_atOnce) ::_exit(128 + (g_firstSignal ? g_firstSignal : sig));
     g_firstSignal = sig;
     const int saved = errno;
     ::alarm(2);
@@ -59,6 +62,8 @@ void installSignalHandlers() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void endSignalsAtOnce() { g_atOnce = 1; }
+
 void deliverSignals(std::function<void(int status)> end) {
     static QSocketNotifier* notifier = nullptr;
     if (g_signalFd < 0 || notifier || !qApp) return;
@@ -68,6 +73,7 @@ void deliverSignals(std::function<void(int status)> end) {
         std::uint64_t count = 0;
         [[maybe_unused]] auto n = ::read(g_signalFd, &count, sizeof count);
         const int sig = g_firstSignal;
+        if (sig && g_atOnce) ::_exit(128 + sig);  // came just before the box opened
         if (sig) end(128 + sig);
     });
 }

@@ -19,12 +19,25 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace forms::detail {
 namespace {
 
-// ---- What happens to the window: destroyed by another client, covered, uncovered ----------------
+// A window kept off the taskbar is one the user does not switch to either: off the pager and, where
+// the window manager has a switcher of its own that reads it (Alt+Tab), off that too.
+constexpr const char* kSkipStateNames[] = {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+                                           "_KDE_NET_WM_STATE_SKIP_SWITCHER"};
+constexpr std::size_t kSkipStates = std::size(kSkipStateNames);
+struct SkipStates {
+    xcb_atom_t state = XCB_ATOM_NONE;    // _NET_WM_STATE
+    xcb_atom_t wmCheck = XCB_ATOM_NONE;  // _NET_SUPPORTING_WM_CHECK
+    xcb_atom_t atoms[kSkipStates]{};
+};
+
+// ---- What happens to the window: destroyed by another client, covered, uncovered, its states ----
 
 class WindowWatch final : public QAbstractNativeEventFilter {
 public:
@@ -52,6 +65,13 @@ public:
                 hooks_.lost("the window was destroyed by another program");
                 return true;
             }
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
+                if (p->window == id && skip_.state != XCB_ATOM_NONE && p->atom == skip_.state &&
+                    p->state == XCB_PROPERTY_NEW_VALUE)
+                    restoreSkipStates(id);
+                return false;
+            }
             case XCB_VISIBILITY_NOTIFY: {
                 const auto* v = reinterpret_cast<const xcb_visibility_notify_event_t*>(ev);
                 // Under a compositing manager every window counts as unobscured: it goes on painting.
@@ -62,7 +82,57 @@ public:
         }
     }
 
+    /// The skip states asked for before mapping, to be asked for again when a window manager
+    /// rewrites the window's state without them.
+    void keepSkipStates(const SkipStates& skip) { skip_ = skip; }
+
 private:
+    // A window manager that takes over from another (a replaced one, a restarted session) reads
+    // the states the last one left, which drop those it did not know (openbox keeps no KDE state):
+    // what is missing is asked of the one now running, as a mapped window must ask. One round trip,
+    // only when the state changes. Asked once for a given state under a given window manager, so
+    // that one that answers with the same state again (one that refuses) is not asked in a loop.
+    void restoreSkipStates(xcb_window_t id) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const auto stateCookie = xcb_get_property(connection_, 0, id, skip_.state, XCB_ATOM_ATOM, 0, 64);
+        const auto wmCookie = xcb_get_property(connection_, 0, root, skip_.wmCheck, XCB_ATOM_WINDOW, 0, 1);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_, stateCookie, nullptr);
+        xcb_get_property_reply_t* wmReply = xcb_get_property_reply(connection_, wmCookie, nullptr);
+        std::vector<xcb_atom_t> state;
+        bool mapped = false;  // withdrawn, the window manager deletes the state
+        if (reply && reply->type != XCB_ATOM_NONE) {
+            const auto* have = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            state.assign(have, have + xcb_get_property_value_length(reply) / 4);
+            mapped = true;
+        }
+        // The window manager's check window, as the key: its state is its own.
+        if (wmReply && xcb_get_property_value_length(wmReply) == 4)
+            state.push_back(*static_cast<const xcb_window_t*>(xcb_get_property_value(wmReply)));
+        std::free(reply);
+        std::free(wmReply);
+        if (!mapped || state == lastAsked_) return;
+        std::vector<xcb_atom_t> missing;
+        for (xcb_atom_t a : skip_.atoms)
+            if (std::find(state.begin(), state.end(), a) == state.end()) missing.push_back(a);
+        if (missing.empty()) return;
+        lastAsked_ = state;
+        for (std::size_t i = 0; i < missing.size(); i += 2) {
+            xcb_client_message_event_t m{};
+            m.response_type = XCB_CLIENT_MESSAGE;
+            m.format = 32;
+            m.window = id;
+            m.type = skip_.state;
+            m.data.data32[0] = 1;  // add
+            m.data.data32[1] = missing[i];
+            m.data.data32[2] = i + 1 < missing.size() ? missing[i + 1] : 0;
+            m.data.data32[3] = 1;  // from an application
+            xcb_send_event(connection_, 0, root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&m));
+        }
+        xcb_flush(connection_);
+    }
+
     void selectVisibility() {
         xcb_get_window_attributes_reply_t* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
@@ -86,6 +156,8 @@ private:
     xcb_window_t id_ = 0;
     xcb_get_window_attributes_cookie_t maskCookie_{};
     bool maskAsked_ = false;
+    SkipStates skip_;
+    std::vector<xcb_atom_t> lastAsked_;
 };
 
 // The application's one X connection, asked for once it exists (a bell rings every tick).
@@ -164,21 +236,26 @@ void prepareNativeWindow(QWidget* window, const FormProps& props, WindowHooks ho
     // Answered by the first beep: the question goes out with the window's first requests, in the
     // same write as the atoms below or Qt's own, and costs start-up no round trip.
     askWhetherXwayland(c);
-    xcb_intern_atom_cookie_t stateCookie{}, skipCookie{};
+    xcb_intern_atom_cookie_t cookies[2 + kSkipStates];
     if (!props.showInTaskbar) {
-        // Both asked for before the window is made, the answers awaited only after it: they travel
-        // while Qt creates the window instead of in two round trips of their own. Buys start-up
+        // All asked for before the window is made, the answers awaited only after it: they travel
+        // while Qt creates the window instead of in round trips of their own. Buys start-up
         // (exec to first painted frame in `./dev bench`).
-        stateCookie = askAtom(c, "_NET_WM_STATE"), skipCookie = askAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+        cookies[0] = askAtom(c, "_NET_WM_STATE");
+        cookies[1] = askAtom(c, "_NET_SUPPORTING_WM_CHECK");
+        for (std::size_t i = 0; i < kSkipStates; ++i) cookies[2 + i] = askAtom(c, kSkipStateNames[i]);
         xcb_flush(c);
     }
     const auto id = static_cast<xcb_window_t>(window->winId());
     watch->askEventMask(c, id);
     if (!props.showInTaskbar) {
+        SkipStates skip;
+        skip.state = atom(c, cookies[0]);
+        skip.wmCheck = atom(c, cookies[1]);
+        for (std::size_t i = 0; i < kSkipStates; ++i) skip.atoms[i] = atom(c, cookies[2 + i]);
         // Qt keeps the states it finds on the unmapped window and adds its own.
-        const xcb_atom_t state = atom(c, stateCookie);
-        const xcb_atom_t skip[] = {atom(c, skipCookie)};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, 1, skip);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, skip.state, XCB_ATOM_ATOM, 32, kSkipStates, skip.atoms);
+        watch->keepSkipStates(skip);
     }
     xcb_flush(c);
 }
@@ -188,6 +265,11 @@ bool queueX11Bell() {
     if (!c) return false;
     xcb_bell(c, 0);  // the base volume, as the toolkit's own beep
     return true;
+}
+
+bool x11ConnectionBroken() {
+    xcb_connection_t* c = xcbConnection();
+    return c && xcb_connection_has_error(c);
 }
 
 void flushWindowSystem() {
