@@ -95,7 +95,7 @@ def text_of(acc):
 
 def reading(frame):
     """What a screen reader walking the frame's children hears: role, name, text."""
-    return [(str(c.getRole()), c.name, text_of(c)) for c in frame]
+    return [(str(pyatspi.Role(int(c.getRole()))), c.name, text_of(c)) for c in frame]
 
 
 def matches(got, want):
@@ -162,10 +162,10 @@ def main():
 
     if program in TICKING:
         i = TICKING[program]
-        first = got[i][2] if got[i][0] == "text" else got[i][1]
+        first = got[i][2] if got[i][0] == TEXT else got[i][1]
         time.sleep(1.3)
         again = reading(frame)
-        now = again[i][2] if again[i][0] == "text" else again[i][1]
+        now = again[i][2] if again[i][0] == TEXT else again[i][1]
         check(f"{program}: the ticking control reads anew after a tick", now != first and matches(again, want),
               f"{first!r} then {now!r}")
 
