@@ -368,8 +368,9 @@ bare_starts() {
     stop_app
   done
 }
-# The runtime holds one descriptor more than bare Qt (its signals' eventfd), and Qt's threads may
-# hold one more at the moment the runtime opens it. The bare Qt window runs from about 120000 kB
+# The runtime holds one descriptor more than bare Qt (its signals' eventfd), and one more leaves
+# room for Qt's own start, which at its lowest limit fails now and then (on Debian 13 a bare
+# window started 29 times in 30 with 7 descriptors, so five in five may measure 7 or 8). The bare Qt window runs from about 120000 kB
 # of address space, though not every time below about 200000 kB (Qt itself then fails now and
 # then: a thread or the X connection gets no memory), so that row stands well above that. Under
 # the sanitizers, their runtime opens files of its own as it checks (/proc/self/maps), and their
