@@ -399,14 +399,15 @@ for p in "${programs[@]}"; do
 done
 
 # Too little to start at all: the line names what ran out, not the display. The address space is
-# just over what loading the program takes here (its --version answered; from a lowest of 1000 kB,
-# found by halving), which is far below what a window needs.
+# just over what loading the program takes here (its --version answered; found by halving to
+# 1000 kB), far below what a window needs. Not much more: on Debian 12, from about 6000 kB over
+# that, Qt gets far enough to fail in other ways (a thread it cannot start, a glyph).
 loads() { (ulimit -v "$1"; exec "$bindir/${programs[0]}" --version) >/dev/null 2>&1; }
 low_rows=()
 if [ -z "${ASAN_OPTIONS:-}" ]; then
   lo=1000 hi=250000
   while [ $((hi - lo)) -gt 1000 ]; do mid=$(((lo + hi) / 2)); if loads "$mid"; then hi=$mid; else lo=$mid; fi; done
-  low_kb=$((hi + 10000))
+  low_kb=$((hi + 2000))
   check "${programs[0]} loads under 250000 kB of address space (from $hi kB)" loads 250000
   low_rows=("5 descriptors|ulimit -n 5|too many open files"
             "$low_kb kB of address space (loading takes $hi)|ulimit -v $low_kb|out of memory")
