@@ -185,7 +185,7 @@ private slots:
         QFETCH(QString, time);
         detail::setTextLocale(QLocale(locale));
         QCOMPARE(QString::fromStdString(textOf(Date{2005, 8, 5})), date);
-        QCOMPARE(QString::fromStdString(textOf(TimeOfDay{9, 5, 7})), time);
+        QCOMPARE(testing::asSeen(QString::fromStdString(textOf(TimeOfDay{9, 5, 7}))), time);
     }
 
     // A leap second reads as the second before it, in the clock's own writing and in the locale's.
@@ -209,9 +209,9 @@ private slots:
         QFETCH(QString, time);
         detail::setTextLocale(QLocale(locale));
         const TimeOfDay leap{hour, minute, 60};
-        QCOMPARE(QString::fromStdString(textOf(leap)), time);
-        QCOMPARE(detail::timeText(leap, true), time);
-        QCOMPARE(QString::fromStdString(joinText("t", leap)), "t" + time);
+        QCOMPARE(testing::asSeen(QString::fromStdString(textOf(leap))), time);
+        QCOMPARE(testing::asSeen(detail::timeText(leap, true)), time);
+        QCOMPARE(testing::asSeen(QString::fromStdString(joinText("t", leap))), "t" + time);
     }
 
     // Xwayland without the XWAYLAND extension is known by its outputs' names; other X servers'

@@ -19,7 +19,8 @@ void SettableClock::advance(int seconds) {
              {t.time().hour(), t.time().minute(), t.time().second()}};
 }
 
-Harness::Harness(const Program& program, DateTime startAt, std::uint32_t seed, bool startForm, bool runTimers) {
+Harness::Harness(Program program, DateTime startAt, std::uint32_t seed, bool startForm, bool runTimers)
+    : program_(program) {
     clock.value = startAt;
     auto& s = detail::services();
     savedClock_ = s.clock;
@@ -34,7 +35,7 @@ Harness::Harness(const Program& program, DateTime startAt, std::uint32_t seed, b
     options.runTimers = runTimers;
     options.onDraw = [this](const DrawCall& c) { draws.push_back(c); };
     try {
-        session_ = std::make_unique<detail::Session>(program, std::move(options));
+        session_ = std::make_unique<detail::Session>(program_, std::move(options));
     } catch (...) {
         s.clock = savedClock_;  // no destructor runs for a harness that was never built
         s.bell = savedBell_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -31,11 +32,21 @@ public:
     int count = 0;
 };
 
+/// Text as a reader sees it: every kind of space as a plain one. Locale data differ between Qt
+/// releases in which space stands before a day period ("9:05:07 AM", later with U+202F).
+inline QString asSeen(QString text) {
+    for (QChar& ch : text)
+        if (ch.category() == QChar::Separator_Space) ch = u' ';
+    return text;
+}
+
 class Harness {
 public:
     /// Builds the form, runs Load and shows the window (unless startForm is false). Timers tick
-    /// only when the test delivers a tick, unless runTimers lets them run on their own.
-    explicit Harness(const Program& program, DateTime start = {{2029, 8, 5}, {9, 0, 0}}, std::uint32_t seed = 1,
+    /// only when the test delivers a tick, unless runTimers lets them run on their own. The
+    /// program is kept by value: a test may pass a temporary, and the session refers to it to the
+    /// end.
+    explicit Harness(Program program, DateTime start = {{2029, 8, 5}, {9, 0, 0}}, std::uint32_t seed = 1,
                      bool startForm = true, bool runTimers = false);
     ~Harness();
 
@@ -66,6 +77,7 @@ public:
     std::vector<DrawCall> draws;
 
 private:
+    Program program_;  // before session_, which refers to it
     std::unique_ptr<detail::Session> session_;
     detail::ClockSource* savedClock_;
     detail::Bell* savedBell_;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "../label_checks.h"
@@ -238,5 +239,20 @@ private:
     }
 };
 
-QTEST_MAIN(DesktopTest)
+// Qt 6.11's Wayland client can hang as the application is destroyed: the main thread waits for the
+// Wayland event thread, which waits inside wl_display_read_events for good. Everything is checked
+// by then, so under Wayland the test ends without destroying the application (no leak check runs
+// under Wayland anyway); the programs' own end under Wayland is the Wayland bell test's.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    DesktopTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int status = QTest::qExec(&test, argc, argv);
+    if (QGuiApplication::platformName().startsWith("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
 #include "tst_desktop.moc"

@@ -16,46 +16,50 @@ import pyatspi
 TIME = r"\d\d:\d\d:\d\d"
 TODAY = "2029/8/5"  # the tests start the programs on Sunday 5 August 2029
 
+# The roles as the bus gives them (their constants' names: the names for people differ between
+# releases of the accessibility libraries, "push button" and later "button").
+LABEL, BUTTON, TEXT = str(pyatspi.ROLE_LABEL), str(pyatspi.ROLE_PUSH_BUTTON), str(pyatspi.ROLE_TEXT)
+
 # Each program's controls in reading order: (role, name, text or None). Names and texts are
 # matched whole, as regular expressions.
 EXPECTED = {
     "mouthclock": [
-        ("label", "今天是：2029 年", None),
-        ("label", "8 月", None),
-        ("label", "5", None),
-        ("label", "星期0", None),
-        ("label", "现在的时间是：" + TIME, None),
+        (LABEL, "今天是：2029 年", None),
+        (LABEL, "8 月", None),
+        (LABEL, "5", None),
+        (LABEL, "星期0", None),
+        (LABEL, "现在的时间是：" + TIME, None),
     ],
     "panelclock": [
-        ("label", "电子台历", None),
-        ("label", "", None),
-        ("label", "", None),
-        ("label", "", None),
-        ("label", "现在的时间是：" + TIME, None),
-        ("push button", "显示日期", None),
-        ("push button", "显示星期", None),
-        ("push button", "结束", None),
+        (LABEL, "电子台历", None),
+        (LABEL, "", None),
+        (LABEL, "", None),
+        (LABEL, "", None),
+        (LABEL, "现在的时间是：" + TIME, None),
+        (BUTTON, "显示日期", None),
+        (BUTTON, "显示星期", None),
+        (BUTTON, "结束", None),
     ],
     "burstpane": [
-        ("push button", "开始", None),
-        ("label", "快", None),
-        ("label", "新", None),
-        ("label", "年", None),
-        ("label", "乐", None),
+        (BUTTON, "开始", None),
+        (LABEL, "快", None),
+        (LABEL, "新", None),
+        (LABEL, "年", None),
+        (LABEL, "乐", None),
     ],
     "timer": [
-        ("label", "当前时间是：", None),
-        ("text", "当前时间是：", TIME),
-        ("label", "当前日期是", None),
-        ("text", "当前日期是", TODAY),
-        ("push button", "退出", None),
+        (LABEL, "当前时间是：", None),
+        (TEXT, "当前时间是：", TIME),
+        (LABEL, "当前日期是", None),
+        (TEXT, "当前日期是", TODAY),
+        (BUTTON, "退出", None),
     ],
     "tickboard": [
-        ("label", "当前时间为：", None),
-        ("label", TIME, None),
-        ("label", "当前日期为：", None),
-        ("label", TODAY, None),
-        ("push button", "退出", None),
+        (LABEL, "当前时间为：", None),
+        (LABEL, TIME, None),
+        (LABEL, "当前日期为：", None),
+        (LABEL, TODAY, None),
+        (BUTTON, "退出", None),
     ],
 }
 
@@ -91,7 +95,7 @@ def text_of(acc):
 
 def reading(frame):
     """What a screen reader walking the frame's children hears: role, name, text."""
-    return [(c.getRoleName(), c.name, text_of(c)) for c in frame]
+    return [(str(pyatspi.Role(int(c.getRole()))), c.name, text_of(c)) for c in frame]
 
 
 def matches(got, want):
@@ -138,7 +142,7 @@ def main():
     if frame is None:
         return
     check(f"{program} has one top-level window", app.childCount == 1, f"{app.childCount}")
-    check(f"{program}'s window is a frame", frame.getRoleName() == "frame", frame.getRoleName())
+    check(f"{program}'s window is a frame", frame.getRole() == pyatspi.ROLE_FRAME, frame.getRoleName())
     check(f"{program}'s frame is named by its caption", frame.name == window_name,
           f"{frame.name!r}, window {window_name!r}")
     ext = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -158,10 +162,10 @@ def main():
 
     if program in TICKING:
         i = TICKING[program]
-        first = got[i][2] if got[i][0] == "text" else got[i][1]
+        first = got[i][2] if got[i][0] == TEXT else got[i][1]
         time.sleep(1.3)
         again = reading(frame)
-        now = again[i][2] if again[i][0] == "text" else again[i][1]
+        now = again[i][2] if again[i][0] == TEXT else again[i][1]
         check(f"{program}: the ticking control reads anew after a tick", now != first and matches(again, want),
               f"{first!r} then {now!r}")
 

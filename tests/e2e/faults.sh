@@ -14,8 +14,17 @@ rt="$(mktemp -d)"  # a runtime folder (XDG_RUNTIME_DIR) with no bus and a dead W
 # What a program that is gone left behind: its status and its stderr.
 gone() { echo "   $1 ended with status $2; its stderr:"; sed 's/^/   | /' "$3"; }
 
-# Lines on stderr that are not the toolkit's notes about the environment.
-own_lines() { grep -v '^QStandardPaths' "$1"; }
+# Lines on stderr that are not the toolkit's notes about the environment, nor a sanitizer's list of
+# the leak suppressions it used (from a dashed line with "Suppressions used:" to the next dashed
+# line and the empty line after it).
+own_lines() {
+  awk 'skip == 2 { skip = 0; if ($0 == "") next }
+       skip == 1 { if ($0 ~ /^-+$/) skip = 2; next }
+       held != "" { if ($0 == "Suppressions used:") { held = ""; skip = 1; next } print held; held = "" }
+       /^-+$/ { held = $0; next }
+       !/^QStandardPaths/ { print }
+       END { if (held != "") print held }' "$1"
+}
 
 # try_launch [env assignments...] binary [args]: like launch, but a program that ends or shows no
 # window fails the row (status and stderr shown) instead of the script.
@@ -378,12 +387,30 @@ sed -e 's|<cachedir[^>]*>[^<]*</cachedir>||g' -e "s|</fontconfig>|<cachedir>$tmp
   -e 's|<include ignore_missing="yes">conf.d</include>|<include ignore_missing="yes">/etc/fonts/conf.d</include>|' \
   /etc/fonts/fonts.conf >"$tmp/all.conf"
 FONTCONFIG_FILE="$tmp/all.conf" fc-cache
-# The bare Qt window runs from 8 descriptors (7 with plugins it cannot load) and from about
-# 120000 kB of address space, though not every time below about 200000 kB (Qt itself then fails
-# now and then: a thread or the X connection gets no memory), so the row stands well above that. Under the sanitizers, their runtime opens files of its own as it
-# checks (/proc/self/maps), and their shadow memory cannot live under an address-space limit.
+# The limits come from what a bare Qt window needs here, measured now: Qt releases differ in what
+# they hold open as they start, and newer ICU data maps more as the program loads.
+# bare_starts PREP: a bare Qt window shows, five starts out of five, under PREP.
+bare_starts() {
+  local _
+  for _ in 1 2 3 4 5; do
+    start_with "$1" FONTCONFIG_FILE="$tmp/all.conf" "$BAREQT" || { stop_app; return 1; }
+    stop_app
+  done
+}
+# The runtime holds one descriptor more than bare Qt (its signals' eventfd), and one more leaves
+# room for Qt's own start, which at its lowest limit fails now and then (on Debian 13 a bare
+# window started 29 times in 30 with 7 descriptors, so five in five may measure 7 or 8). The bare Qt window runs from about 120000 kB
+# of address space, though not every time below about 200000 kB (Qt itself then fails now and
+# then: a thread or the X connection gets no memory), so that row stands well above that. Under
+# the sanitizers, their runtime opens files of its own as it checks (/proc/self/maps), and their
+# shadow memory cannot live under an address-space limit.
 if [ -z "${ASAN_OPTIONS:-}" ]; then
-  limit_rows=("8 descriptors|ulimit -n 8" "250000 kB of address space|ulimit -v 250000")
+  bare_fds=""
+  for n in $(seq 5 32); do bare_starts "ulimit -n $n" && { bare_fds=$n; break; }; done
+  check "a bare Qt window starts with at most 32 descriptors (from ${bare_fds:-none})" [ -n "$bare_fds" ]
+  fds=$((${bare_fds:-30} + 2))
+  limit_rows=("$fds descriptors (a bare Qt window's ${bare_fds:-?} and two)|ulimit -n $fds"
+              "250000 kB of address space|ulimit -v 250000")
 else
   limit_rows=("12 descriptors|ulimit -n 12")
 fi
@@ -400,9 +427,20 @@ for p in "${programs[@]}"; do
   done
 done
 
-# Too little to start at all: the line names what ran out, not the display.
+# Too little to start at all: the line names what ran out, not the display. The address space is
+# just over what loading the program takes here (its --version answered; found by halving to
+# 1000 kB), far below what a window needs. Not much more: on Debian 12, from about 6000 kB over
+# that, Qt gets far enough to fail in other ways (a thread it cannot start, a glyph).
+loads() { (ulimit -v "$1"; exec "$bindir/${programs[0]}" --version) >/dev/null 2>&1; }
 low_rows=()
-[ -z "${ASAN_OPTIONS:-}" ] && low_rows=("5 descriptors|ulimit -n 5|too many open files" "80000 kB of address space|ulimit -v 80000|out of memory")
+if [ -z "${ASAN_OPTIONS:-}" ]; then
+  lo=1000 hi=250000
+  while [ $((hi - lo)) -gt 1000 ]; do mid=$(((lo + hi) / 2)); if loads "$mid"; then hi=$mid; else lo=$mid; fi; done
+  low_kb=$((hi + 2000))
+  check "${programs[0]} loads under 250000 kB of address space (from $hi kB)" loads 250000
+  low_rows=("5 descriptors|ulimit -n 5|too many open files"
+            "$low_kb kB of address space (loading takes $hi)|ulimit -v $low_kb|out of memory")
+fi
 i=0
 for row in "${low_rows[@]}"; do
   IFS='|' read -r what prep cause <<<"$row"

@@ -30,14 +30,16 @@ plays() { grep -c "^Event 'new' on sink-input" "$tmp/events"; }
 wait_for 100 eval 'pactl info >/dev/null; [ -s "$tmp/events" ]'
 
 mkdir -p "$tmp/home"
-# The client library logs each request and event of the window system to stderr.
+# The client library logs each request and event of the window system to stderr: "[time]", from
+# libwayland 1.23 on the event queue's name in braces, then "-> " for a request, and the object
+# as interface@id (from 1.23 interface#id).
 launch_wayland HOME="$tmp/home" WAYLAND_DEBUG=client "$bindir/mouthclock"
-requests() { grep -c -- "-> wl_surface@[0-9]*\.$1(" "$tmp/app.err"; }
+requests() { grep -c -E -- "-> wl_surface[@#][0-9]+\.$1\(" "$tmp/app.err"; }
 # The frame callbacks asked for and those answered ("ASKED ANSWERED"); other callbacks (a round
 # trip's) are no frame's, and an id is used again once its callback is done.
 frame_callbacks() {
-  awk '/-> wl_surface@[0-9]+\.frame\(new id wl_callback@/ {match($0, /wl_callback@[0-9]+/); id = substr($0, RSTART, RLENGTH); asked++; pending[id] = 1}
-    /] wl_callback@[0-9]+\.done\(/ {match($0, /wl_callback@[0-9]+/); id = substr($0, RSTART, RLENGTH); if (id in pending) {answered++; delete pending[id]}}
+  awk '/-> wl_surface[@#][0-9]+\.frame\(new id wl_callback[@#]/ {match($0, /wl_callback[@#][0-9]+/); id = substr($0, RSTART + 12, RLENGTH - 12); asked++; pending[id] = 1}
+    /[]}] wl_callback[@#][0-9]+\.done\(/ {match($0, /wl_callback[@#][0-9]+/); id = substr($0, RSTART + 12, RLENGTH - 12); if (id in pending) {answered++; delete pending[id]}}
     END {print asked + 0, answered + 0}' "$tmp/app.err"
 }
 check "with a sound server: the first beep reaches it" wait_for 300 eval '[ "$(plays)" -gt 0 ]'

@@ -29,6 +29,15 @@ QString literalLetters(const QString& format) {
     return out;
 }
 
+// The text without the day periods' words, the longer taken out first: one may begin with the
+// other (ak_GH: "AN" and "ANW"), and taking out the shorter first would leave the rest of the
+// longer behind as a stray letter.
+QString withoutDayPeriods(QString text, const QString& am, const QString& pm) {
+    const bool amLonger = am.size() >= pm.size();
+    text.remove(amLonger ? am : pm, Qt::CaseInsensitive);
+    return text.remove(amLonger ? pm : am, Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 class LocaleTest : public QObject {
@@ -42,13 +51,33 @@ private slots:
         Harness h(mouthclock::program, {{2005, 8, 5}, {9, 5, 6}});
         QCOMPARE(QString::fromStdString(forms::textOf(forms::Date{2005, 8, 5})), date);
         h.tickSecond("Timer1");
-        QCOMPARE(h.as<QLabel>("lblTime")->text(), "现在的时间是：" + time);
+        QCOMPARE(forms::testing::asSeen(h.as<QLabel>("lblTime")->text()), "现在的时间是：" + time);
         h.tickSecond("Timer1");
         QString next = time;  // the seconds' last digit, 7 in the locale's own digits, one on
         qsizetype last = next.size() - 1;
         while (last > 0 && !next[last].isDigit()) --last;
         next[last] = QChar(next[last].unicode() + 1);
-        QCOMPARE(h.as<QLabel>("lblTime")->text(), "现在的时间是：" + next);
+        QCOMPARE(forms::testing::asSeen(h.as<QLabel>("lblTime")->text()), "现在的时间是：" + next);
+    }
+
+    void dayPeriodsTakenOut_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("am");
+        QTest::addColumn<QString>("pm");
+        QTest::addColumn<QString>("rest");
+        // clang-format off
+        QTest::newRow("AM and PM")               << "8:30:01 AM20:30:01 pm" << "AM"  << "PM"  << "8:30:01 20:30:01 ";
+        QTest::newRow("AM a prefix of PM")       << "8:30:01 AN8:30:01 ANW" << "AN"  << "ANW" << "8:30:01 8:30:01 ";
+        QTest::newRow("PM a prefix of AM")       << "8:30:01 ANW8:30:01 AN" << "ANW" << "AN"  << "8:30:01 8:30:01 ";
+        QTest::newRow("no day period")           << "08:30:01"              << ""    << ""    << "08:30:01";
+        // clang-format on
+    }
+    void dayPeriodsTakenOut() {
+        QFETCH(QString, text);
+        QFETCH(QString, am);
+        QFETCH(QString, pm);
+        QFETCH(QString, rest);
+        QCOMPARE(withoutDayPeriods(text, am, pm), rest);
     }
 
     void everyLocaleShowsOnlyTheTime() {
@@ -76,8 +105,7 @@ private slots:
             }
             // Nothing else: no letter but the day period's and the format's own words (no zone
             // name, no field letter printed as it is).
-            QString rest = am + pm;
-            rest.remove(l.amText(), Qt::CaseInsensitive).remove(l.pmText(), Qt::CaseInsensitive);
+            const QString rest = withoutDayPeriods(am + pm, l.amText(), l.pmText());
             const QString allowed = literalLetters(l.timeFormat(QLocale::LongFormat));
             for (QChar ch : rest) QVERIFY2(!ch.isLetter() || allowed.contains(ch), qPrintable(what + " has " + ch));
         }

@@ -228,7 +228,7 @@ void prepareEnvironment(const FormProps& form) {
     // Without a session bus the bus library would launch a daemon of its own (and write files
     // under HOME); an address of no transport makes every bus connection fail at once instead.
     if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
-        struct stat st {};
+        struct stat st = {};
         const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
         const bool userBus =
             !runtimeDir.isEmpty() && ::stat((runtimeDir + "/bus").constData(), &st) == 0 && S_ISSOCK(st.st_mode);

@@ -44,17 +44,17 @@ void onAlarm(int) { ::_exit(128 + (g_firstSignal ? g_firstSignal : SIGALRM)); }
 void installSignalHandlers() {
     if (g_signalFd >= 0) return;
     g_signalFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    struct sigaction sa {};
+    struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigfillset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction old {};
+        struct sigaction old = {};
         // A signal the parent ignores stays ignored (nohup).
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
     }
-    struct sigaction alarm {};
+    struct sigaction alarm = {};
     alarm.sa_handler = onAlarm;
     sigfillset(&alarm.sa_mask);
     sigaction(SIGALRM, &alarm, nullptr);

@@ -40,7 +40,7 @@ private:
     void reloadIfZoneFileChanged() {
         const char* tz = std::getenv("TZ");
         if (!tz || !*tz) return;
-        struct stat st {};
+        struct stat st = {};
         if (::stat(zoneFile(tz).c_str(), &st) != 0) return;
         const bool fileChanged =
             seen_ && tz == lastTz_ &&
