@@ -84,7 +84,9 @@ for row in "${lost_rows[@]}"; do
 done
 
 # The Wayland compositor goes away under a running program.
-if command -v weston >/dev/null && [ -e "$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null)/platforms/libqwayland-generic.so" ]; then
+# Qt's Wayland plugin is the set-up's to install (its file's name changes from one Qt to the next):
+# without it the program does not start and the rows fail; only a missing compositor skips them.
+if command -v weston >/dev/null; then
   # The beep there is a sound event; where no sound server answers, ALSA plays it, here into a
   # file (a machine without a sound card would otherwise have ALSA's complaints on stderr).
   mkdir -p "$tmp/alsa"
@@ -101,14 +103,14 @@ if command -v weston >/dev/null && [ -e "$(qtpaths6 --query QT_INSTALL_PLUGINS 2
     # once a surface is committed.
     # shellcheck disable=SC2086
     launch_wayland LANGUAGE= HOME="$tmp/alsa" WAYLAND_DEBUG=client $envs "$bindir/$p"
-    wait_for 300 eval 'grep -q "wl_surface@[0-9]*\.commit" "$tmp/app.err" || ! running'
+    wait_for 300 eval 'grep -q "wl_surface[@#][0-9]*\.commit" "$tmp/app.err" || ! running'
     kill "$weston_pid"; wait "$weston_pid" 2>/dev/null; weston_pid=""
     wait_exit
     check "$p under $lang on Wayland: the compositor gone, one line of its own ($status: $(own_lines | tr '\n' '|'))" \
       lost_line_is "$want"
   done
 else
-  echo "skipped the Wayland rows: weston or Qt's Wayland plugin is not installed"
+  echo "skipped the Wayland rows: weston is not installed"
 fi
 
 finish

@@ -55,7 +55,8 @@ say() {
 }
 
 # Ticks: the window's commits under Wayland (the client library's log), its repaints under X.
-commits() { grep -c -- "-> wl_surface@[0-9]*\.commit(" "$tmp/app.err"; }
+# (libwayland 1.23 on names the object interface#id, before interface@id)
+commits() { grep -c -E -- "-> wl_surface[@#][0-9]+\.commit\(" "$tmp/app.err"; }
 ticks_go_by() {  # ticks_go_by N: returns once N more ticks have come
   if [ "$mode" = wayland ]; then
     local from ticks="$1"; from="$(commits)"
