@@ -478,8 +478,9 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<QString>("text");
         // Persian and Arabic-Indic digits, an Arabic letter, Bengali, Thai, Myanmar, Devanagari
-        // and Tamil digits and letters, Hebrew, Greek, Cyrillic, Hangul, kana.
-        const QString text = QStringLiteral("۵٥ص৫বนาฬ๕၅မ५क௫אΩЖ오あア");
+        // and Tamil digits and letters, Hebrew, Greek, Cyrillic, Hangul, kana; and one of a
+        // private plane that no font has.
+        const QString text = QStringLiteral("۵٥ص৫বนาฬ๕၅မ५क௫אΩЖ오あア\U0010FFFD");
         QTest::newRow("宋体 10.5 bold") << "宋体" << 10.5 << true << text;
         QTest::newRow("宋体 9") << "宋体" << 9.0 << false << text;
         QTest::newRow("幼圆 15") << "幼圆" << 15.0 << false << text;
@@ -507,7 +508,10 @@ private slots:
             layout.endLayout();
             const QList<QGlyphRun> runs = layout.glyphRuns();
             QVERIFY(runs.size() == 1);
-            const QString qt = runs[0].rawFont().familyName();
+            // Where no installed font has it, Qt draws its first face's missing glyph; the label
+            // then names no face (and draws its box).
+            const bool missing = runs[0].glyphIndexes().value(0) == 0;
+            const QString qt = missing ? QString() : runs[0].rawFont().familyName();
             const QString ours = line.familyFor(c);
             QVERIFY2(
                 ours == qt,
