@@ -8,9 +8,10 @@ programs=()
 for p in mouthclock panelclock burstpane timer tickboard; do [ -x "$bindir/$p" ] && programs+=("$p"); done
 
 start_x
-# Lines on stderr that are not the toolkit's notes about the environment.
-# and not the Wayland client library's log.
-own_lines() { grep -v '^QStandardPaths\|^\[ *[0-9.]*\]' "$tmp/app.err"; }
+# Lines on stderr that are not the toolkit's notes about the environment and not the Wayland
+# client library's log, whose lines start with a time in brackets (seconds, or in newer releases
+# the time of day).
+own_lines() { grep -v '^QStandardPaths\|^\[ *[0-9.:]*\]' "$tmp/app.err"; }
 
 # ---- A signal while the error box is shown ----------------------------------------------------
 # The clock cannot be read (a time past the C library's years), and the program says so in a box.
