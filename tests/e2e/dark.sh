@@ -7,27 +7,6 @@ theme="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -pri
 [ -f "$theme" ] || { echo "no GTK platform theme for Qt ($theme): install qt6-gtk-platformtheme"; exit 1; }
 start_x
 
-# contrast X Y W H: the WCAG 2 contrast ratio of the pixel of a client-area rectangle that stands
-# out most from the rectangle's commonest colour (its back), as "ratio back".
-contrast() {
-  import -window "$wid" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- 2>/dev/null | python3 -c '
-import collections, re, sys
-def lum(c):
-    f = lambda v: v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
-    return 0.2126 * f(c[0] / 255) + 0.7152 * f(c[1] / 255) + 0.0722 * f(c[2] / 255)
-def ratio(a, b):
-    return (max(lum(a), lum(b)) + 0.05) / (min(lum(a), lum(b)) + 0.05)
-pixels = [tuple(map(int, m.group(1, 2, 3))) for m in re.finditer(r"\((\d+),(\d+),(\d+)", sys.stdin.read())]
-back = collections.Counter(pixels).most_common(1)[0][0]
-print("%.2f" % max(ratio(p, back) for p in pixels), "%d,%d,%d" % back)'
-}
-# readable "what" X Y W H: text in the rectangle contrasts 4.5:1 or more with its back.
-readable() {
-  local what="$1" got
-  shift
-  got="$(contrast "$@")"
-  check "$what is readable (${got% *}:1 on ${got#* })" python3 -c "import sys; sys.exit(${got% *} < 4.5)"
-}
 # A pixel is dark: the theme's palette is the one in use.
 dark_at() { local c; c="$(pixel "$1" "$2")"; IFS=, read -r r g b <<<"$c"; [ $((r + g + b)) -lt 240 ]; }
 # Waits up to thirty seconds for a command to succeed.

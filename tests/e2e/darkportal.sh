@@ -28,26 +28,6 @@ say() {
   wait_for 100 eval '[ "$(grep -c ready "$tmp/portal.out")" -gt "$before" ]'
 }
 
-# As dark.sh measures it: the WCAG 2 contrast of the pixel that stands out most from a
-# rectangle's commonest colour.
-contrast() {
-  import -window "$wid" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- 2>/dev/null | python3 -c '
-import collections, re, sys
-def lum(c):
-    f = lambda v: v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
-    return 0.2126 * f(c[0] / 255) + 0.7152 * f(c[1] / 255) + 0.0722 * f(c[2] / 255)
-def ratio(a, b):
-    return (max(lum(a), lum(b)) + 0.05) / (min(lum(a), lum(b)) + 0.05)
-pixels = [tuple(map(int, m.group(1, 2, 3))) for m in re.finditer(r"\((\d+),(\d+),(\d+)", sys.stdin.read())]
-back = collections.Counter(pixels).most_common(1)[0][0]
-print("%.2f" % max(ratio(p, back) for p in pixels), "%d,%d,%d" % back)'
-}
-readable() {
-  local what="$1" got
-  shift
-  got="$(contrast "$@")"
-  check "$what is readable (${got% *}:1 on ${got#* })" python3 -c "import sys; sys.exit(${got% *} < 4.5)"
-}
 face() { local c; c="$(pixel 3 3)"; IFS=, read -r r g b <<<"$c"; [ $((r + g + b)) -lt 240 ] && echo dark || echo light; }
 all_readable() {
   readable "$1: the title 电子台历" 100 39 110 22

@@ -16,12 +16,14 @@ own_lines() { grep -v '^QStandardPaths\|^\[ *[0-9.:]*\]' "$tmp/app.err"; }
 # ---- A signal while the error box is shown ----------------------------------------------------
 # The clock cannot be read (a time past the C library's years), and the program says so in a box.
 # It runs with SIGALRM blocked, so that the runtime's emergency end (an alarm two seconds after a
-# signal) cannot end it: only the end it takes at once can. SIGINT is set to its default as a
-# terminal's would be (this script's background jobs start with it ignored).
+# signal) cannot end it: only the end it takes at once can. SIGINT and SIGHUP are set to their
+# defaults as a terminal's would be (this script's background jobs start with SIGINT ignored, and
+# under nohup SIGHUP too).
 cat >"$tmp/held-alarm" <<'EOF'
 #!/usr/bin/env python3
 import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
+signal.signal(signal.SIGHUP, signal.SIG_DFL)
 signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGALRM})
 os.execv(sys.argv[1], sys.argv[1:])
 EOF

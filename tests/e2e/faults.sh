@@ -146,20 +146,22 @@ done
 # ---- Signals -----------------------------------------------------------------------------------
 # Rows: what | launched through | signal | how many | status wanted ("running": it goes on) |
 # what is done to the X server meanwhile.
-# A background job of this script starts with SIGINT ignored, and the programs keep a signal they
-# inherit ignored; SIGINT is sent as a terminal sends it, to a program that has it as it should.
-cat >"$tmp/sigint-default" <<'EOF'
+# A background job of this script starts with SIGINT ignored (and, run under nohup, with SIGHUP
+# too), and the programs keep a signal they inherit ignored; SIGINT and SIGHUP are sent as a
+# terminal sends them, to a program that has them as it should.
+cat >"$tmp/signals-default" <<'EOF'
 #!/usr/bin/env python3
 import os, signal, sys
 signal.signal(signal.SIGINT, signal.SIG_DFL)
+signal.signal(signal.SIGHUP, signal.SIG_DFL)
 os.execv(sys.argv[1], sys.argv[1:])
 EOF
-chmod +x "$tmp/sigint-default"
+chmod +x "$tmp/signals-default"
 signal_rows=(
   "SIGTERM||TERM|1|143|"
-  "SIGINT from a terminal|$tmp/sigint-default|INT|1|130|"
+  "SIGINT from a terminal|$tmp/signals-default|INT|1|130|"
   "SIGINT in a background job||INT|1|running|"
-  "a burst of 5000 SIGHUP||HUP|5000|129|"
+  "a burst of 5000 SIGHUP|$tmp/signals-default|HUP|5000|129|"
   "SIGHUP under nohup|nohup|HUP|1|running|"
   "SIGTERM with the X server stopped||TERM|1|143|stop"
 )
