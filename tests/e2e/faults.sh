@@ -403,7 +403,11 @@ bare_starts() {
 # room for Qt's own start, which at its lowest limit fails now and then (on Debian 13 a bare
 # window started 29 times in 30 with 7 descriptors, so five in five may measure 7 or 8). The bare Qt window runs from about 120000 kB
 # of address space, though not every time below about 200000 kB (Qt itself then fails now and
-# then: a thread or the X connection gets no memory), so that row stands well above that. Under
+# then: a thread or the X connection gets no memory); burstpane, the largest, came up 8 times in 8
+# at 220000 kB on Debian 12. The C library reserves 64 MB of address space for each further malloc
+# arena, which threads meeting at the allocator can make (more likely on a busy machine): at
+# 250000 kB burstpane once found no memory for its window's image while the suite ran in
+# parallel. So the row stands an arena above that. Under
 # the sanitizers, their runtime opens files of its own as it checks (/proc/self/maps), and their
 # shadow memory cannot live under an address-space limit.
 if [ -z "${ASAN_OPTIONS:-}" ]; then
@@ -412,7 +416,7 @@ if [ -z "${ASAN_OPTIONS:-}" ]; then
   check "a bare Qt window starts with at most 32 descriptors (from ${bare_fds:-none})" [ -n "$bare_fds" ]
   fds=$((${bare_fds:-30} + 2))
   limit_rows=("$fds descriptors (a bare Qt window's ${bare_fds:-?} and two)|ulimit -n $fds"
-              "250000 kB of address space|ulimit -v 250000")
+              "300000 kB of address space|ulimit -v 300000")
 else
   limit_rows=("12 descriptors|ulimit -n 12")
 fi
