@@ -225,10 +225,9 @@ private:
     }
 
     // 1 is a preference for dark, 0 none and 2 for light: the platform's own palette then.
-    void takeScheme(QVariant v) {
-        while (v.userType() == qMetaTypeId<QDBusVariant>()) v = qvariant_cast<QDBusVariant>(v).variant();
+    void takeScheme(const QVariant& v) {
         bool ok = false;
-        const uint scheme = v.toUInt(&ok);
+        const uint scheme = unwrapped(v).toUInt(&ok);
         if (!ok) return;
         const bool dark = scheme == 1;
         if (dark == dark_) return;
@@ -255,10 +254,15 @@ private:
         return p;
     }
 
-    static int toBool(QVariant v) {
-        while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-            v = qvariant_cast<QDBusVariant>(v).variant();
-        return v.userType() == QMetaType::Bool ? int(v.toBool()) : -1;
+    // The portal wraps a value in variants: once in ReadOne's answer and the signal, twice in Read's.
+    static QVariant unwrapped(QVariant v) {
+        while (v.userType() == qMetaTypeId<QDBusVariant>()) v = qvariant_cast<QDBusVariant>(v).variant();
+        return v;
+    }
+
+    static int toBool(const QVariant& v) {
+        const QVariant value = unwrapped(v);
+        return value.userType() == QMetaType::Bool ? int(value.toBool()) : -1;
     }
 
     Key keys_[2] = {{"org.gnome.desktop.sound", "event-sounds"}, {"org.gnome.desktop.wm.preferences", "audible-bell"}};

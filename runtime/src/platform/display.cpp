@@ -79,11 +79,10 @@ QString g_platform;  // the platform's name, kept from the start for the end, wh
 
 // The line for a connection that broke, or none while the display is there.
 QString lostDisplay(const QString& text) {
-    const QString& platform = g_platform;
-    if (platform == QLatin1String("xcb") && qGuiApp && x11ConnectionBroken())
+    if (g_platform == QLatin1String("xcb") && qGuiApp && x11ConnectionBroken())
         return message("display", "lost the connection to the display %1")
             .arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
-    if (platform.startsWith(QLatin1String("wayland")) && waylandConnectionBroken(text))
+    if (g_platform.startsWith(QLatin1String("wayland")) && waylandConnectionBroken(text))
         return message("display", "lost the connection to the Wayland display %1")
             .arg(envSet("WAYLAND_DISPLAY") ? QString::fromLocal8Bit(qgetenv("WAYLAND_DISPLAY"))
                                            : QStringLiteral("wayland-0"));
