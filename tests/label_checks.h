@@ -16,8 +16,8 @@
 #include <map>
 
 #include "harness.h"
-#include "../src/values/colours.h"
-#include "../src/forms/widgets.h"
+#include "runtime/src/values/colours.h"
+#include "runtime/src/forms/widgets.h"
 
 namespace label_checks {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <set>
 
-#include "../src/platform/platform.h"
+#include "runtime/src/platform/display.h"
 #include "harness.h"
 #include "label_checks.h"
 #include "program.h"

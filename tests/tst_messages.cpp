@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "../runtime/src/platform/platform.h"
+#include "runtime/src/platform/stderr.h"
 
 class TestMessages : public QObject {
     Q_OBJECT

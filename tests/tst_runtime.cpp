@@ -17,15 +17,17 @@
 #include <functional>
 
 #include "harness.h"
-#include "../runtime/src/forms/timer.h"
-#include "../runtime/src/forms/widgets.h"
-#include "../runtime/src/platform/platform.h"
-#include "../runtime/src/text/face.h"
-#include "../runtime/src/text/fonts.h"
-#include "../runtime/src/text/line.h"
-#include "../runtime/src/values/cadence.h"
-#include "../runtime/src/values/colours.h"
-#include "../runtime/src/values/units.h"
+#include "runtime/src/forms/timer.h"
+#include "runtime/src/forms/widgets.h"
+#include "runtime/src/platform/x11.h"
+#include "runtime/src/text/face.h"
+#include "runtime/src/text/fonts.h"
+#include "runtime/src/text/line.h"
+#include "runtime/src/values/cadence.h"
+#include "runtime/src/values/colours.h"
+#include "runtime/src/values/errors.h"
+#include "runtime/src/values/textlocale.h"
+#include "runtime/src/values/units.h"
 
 using namespace forms;
 using forms::testing::Harness;

@@ -11,11 +11,15 @@
 
 #include "forms/session.h"
 #include "platform/commandline.h"
-#include "platform/platform.h"
+#include "platform/desktop.h"
+#include "platform/display.h"
+#include "platform/errorbox.h"
 #include "platform/resources.h"
+#include "platform/signals.h"
 #include "platform/translations.h"
 #include "text/fonts.h"
-#include "values/services_impl.h"
+#include "values/errors.h"
+#include "values/textlocale.h"
 
 namespace forms {
 

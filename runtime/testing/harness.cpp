@@ -5,9 +5,10 @@
 #include <QLocale>
 #include <QTest>
 
-#include "../src/forms/timer.h"
-#include "../src/forms/widgets.h"
-#include "../src/platform/translations.h"
+#include "runtime/src/forms/timer.h"
+#include "runtime/src/forms/widgets.h"
+#include "runtime/src/platform/translations.h"
+#include "runtime/src/values/textlocale.h"
 
 namespace forms::testing {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "forms/forms.h"
-#include "../src/values/services_impl.h"
-#include "../src/forms/session.h"
+#include "runtime/src/forms/session.h"
+#include "runtime/src/values/seams.h"
 
 namespace forms::testing {
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "harness.h"
-#include "../../runtime/src/values/services_impl.h"
+#include "runtime/src/values/textlocale.h"
 #include "program.h"
 
 using forms::testing::Harness;

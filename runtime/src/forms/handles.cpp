@@ -6,7 +6,7 @@
 
 #include "timer.h"
 #include "widgets.h"
-#include "../values/services_impl.h"
+#include "../values/errors.h"
 
 namespace forms {
 namespace detail {

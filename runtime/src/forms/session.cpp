@@ -12,10 +12,13 @@
 #include "handles.h"
 #include "timer.h"
 #include "widgets.h"
-#include "../platform/platform.h"
+#include "../platform/bell.h"
+#include "../platform/errorbox.h"
 #include "../platform/resources.h"
+#include "../platform/stderr.h"
+#include "../platform/x11.h"
 #include "../text/fonts.h"
-#include "../values/services_impl.h"
+#include "../values/errors.h"
 
 namespace forms {
 namespace detail {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "../values/services_impl.h"
+#include "../values/errors.h"
 
 namespace forms::detail {
 

@@ -28,7 +28,8 @@
 #include "images.h"
 #include "../text/fonts.h"
 #include "../values/colours.h"
-#include "../values/services_impl.h"
+#include "../values/errors.h"
+#include "../values/textlocale.h"
 #include "../values/units.h"
 
 namespace forms::detail {

@@ -19,8 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform.h"
-#include "../values/services_impl.h"
+#include "bell.h"
+#include "desktop.h"
+#include "x11.h"
+#include "../values/seams.h"
 
 namespace forms {
 namespace detail {

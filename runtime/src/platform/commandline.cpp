@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "../values/messages.h"
-#include "platform.h"
+#include "stderr.h"
 
 namespace forms::detail {
 

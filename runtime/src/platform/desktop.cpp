@@ -2,7 +2,7 @@
 // Net/EnableEventSounds of the X server the program is on, and GNOME's event-sounds and
 // audible-bell as the settings portal gives them; off where any says off. On Qt 6.5 and later, the
 // portal's colour scheme: a dark preference gives the application a dark palette.
-#include "platform.h"
+#include "desktop.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The display check, the environment the toolkit reads as it starts, and its start-up messages.
-#include "platform.h"
+#include "display.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -24,6 +24,8 @@
 #include "../values/messages.h"
 #include "../values/units.h"
 #include "resources.h"
+#include "stderr.h"
+#include "x11.h"
 
 namespace forms::detail {
 namespace {

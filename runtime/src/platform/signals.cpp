@@ -1,5 +1,5 @@
 // SIGTERM, SIGINT and SIGHUP: the running form ends through the event loop.
-#include "platform.h"
+#include "signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,11 +1,8 @@
-// The runtime's lines on stderr, and the error box.
-#include "platform.h"
+// The runtime's lines on stderr.
+#include "stderr.h"
 
-#include "../values/messages.h"
-
-#include <QApplication>
 #include <QByteArray>
-#include <QMessageBox>
+#include <QList>
 #include <QString>
 
 #include <cstdio>
@@ -72,14 +69,5 @@ void writeLine(const char* program, const std::string& text) {
 }
 
 void writeLine(const char* program, const QString& text) { writeLine(program, text.toStdString()); }
-
-void reportError(const char* program, const std::string& error, bool showBox) {
-    const std::string text = translation("errors", error);
-    writeLine(program, message("errors", "error: %1").arg(QString::fromStdString(text)));
-    if (!showBox || !qApp) return;
-    // The box is all that is left: a signal need not wait for the user to close it.
-    endSignalsAtOnce();
-    QMessageBox::critical(nullptr, QString::fromUtf8(program), QString::fromStdString(text));
-}
 
 }  // namespace forms::detail

@@ -7,7 +7,7 @@
 #include <QTranslator>
 
 #include "../values/messages.h"
-#include "platform.h"
+#include "stderr.h"
 
 namespace forms::detail {
 

@@ -1,6 +1,6 @@
 // X11: the application's connection, window properties Qt has no API for, the watch on the window
 // (destroyed, covered), whether the server is Xwayland, the bell and the flush.
-#include "platform.h"
+#include "x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>

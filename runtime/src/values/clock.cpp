@@ -6,7 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "services_impl.h"
+#include "errors.h"
+#include "seams.h"
 
 namespace forms {
 namespace detail {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "services_impl.h"
+#include "errors.h"
 
 namespace forms {
 

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "services_impl.h"
+#include "errors.h"
+#include "seams.h"
 
 namespace forms {
 

@@ -1,5 +1,5 @@
 // The registry of active services, which tests fill with their own.
-#include "services_impl.h"
+#include "seams.h"
 
 namespace forms::detail {
 

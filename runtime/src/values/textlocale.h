@@ -1,12 +1,9 @@
-// The services behind small interfaces, so tests can put in a settable clock and a beep recorder.
+// The locale that text conversion writes dates and times in, and the captions written in it.
 #pragma once
 
 #include <QString>
 
-#include <cstdint>
-#include <functional>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "forms/services.h"
@@ -14,29 +11,6 @@
 class QLocale;
 
 namespace forms::detail {
-
-struct ClockSource {
-    virtual ~ClockSource() = default;
-    virtual DateTime now() = 0;  ///< Local date and time, worked out afresh.
-};
-
-struct Bell {
-    virtual ~Bell() = default;
-    virtual void ring() = 0;
-};
-
-/// The real clock: the system's wall clock in the current local time zone.
-ClockSource& systemClock();
-
-/// Active services: the real ones unless a test has put others in. No bell put in is the window
-/// system's (platform/), which this room below it does not name.
-struct Services {
-    ClockSource* clock = nullptr;
-    Bell* bell = nullptr;
-    std::mt19937 rng{5489u};
-    std::function<float()> rndSource;  ///< Tests only: when set, rnd() returns its values instead.
-};
-Services& services();
 
 /// The locale the environment names for dates and times (LC_ALL, LC_TIME, LANG); C, POSIX and
 /// a name Qt does not know give the C locale.
@@ -59,13 +33,5 @@ struct CaptionForm {
 /// seconds; for a date, 1 the locale's own short form. None past the last form, or for a
 /// caption that holds no such text.
 std::optional<CaptionForm> captionForm(const QString& caption, int form);
-
-/// Thrown by endProgram and caught where events are delivered.
-struct EndRequest {};
-
-/// Thrown by raiseError and by failing calls.
-struct RuntimeError {
-    std::string message;
-};
 
 }  // namespace forms::detail
