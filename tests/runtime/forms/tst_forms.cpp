@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "harness.h"
 #include "../runtime/src/forms/timer.h"
@@ -73,6 +74,7 @@ const Layout kColourLayout{.form = {.name = "Form1", .caption = "t", .width = 45
                            .controls = kColourControls};
 
 int g_ticks = 0, g_after = 0, g_clicks = 0;
+std::map<QString, int> g_clicksOf;  // clicks by the name of the control they were delivered to
 void countTick() { ++g_ticks; }
 void endThenCount() {
     endProgram();
@@ -113,8 +115,8 @@ private slots:
         g_ticks = g_after = g_clicks = 0;
         g_switchOff = g_switchOn = false;
         g_tickTimes.clear();
+        g_clicksOf.clear();
     }
-    // A row that pins a locale and fails leaves the next tests the environment's.
 
     // Under a dark palette, and back under the light one: the platform's light text gives way
     // to dark text only over a back colour the layout gives (a panel's behind a transparent
@@ -205,6 +207,60 @@ private slots:
         QVERIFY(!h.ended());
         h.clickAt({280, 180});  // bare form
         QVERIFY(h.ended());
+    }
+
+    // A click is a press and a release on the same control: a press that ends elsewhere (another
+    // control, the bare form, outside the window) clicks nothing, nor does a release that began
+    // elsewhere. Each row presses and releases the left button through the window, at points of
+    // the form's client area.
+    void clickIsAPressAndAReleaseOnTheControl_data() {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<bool>("away");        // the pointer goes out of the window between them
+        QTest::addColumn<QString>("clicked");  // empty: nothing
+        const QPoint label1(20, 15), label2(140, 55), button(40, 112), form(250, 170), outside(330, 230);
+        // clang-format off
+        QTest::newRow("label, in it")                            << label1  << label1  << false << "Label1";
+        QTest::newRow("label, out and back in")                  << label1  << label1  << true  << "Label1";
+        QTest::newRow("label, released on the bare form")        << label1  << form    << false << "";
+        QTest::newRow("label, released on another label")        << label1  << label2  << false << "";
+        QTest::newRow("label, released outside the window")      << label1  << outside << false << "";
+        QTest::newRow("label, pressed on another label")         << label2  << label1  << false << "";
+        QTest::newRow("label, pressed on a button")              << button  << label1  << false << "";
+        QTest::newRow("button, in it")                           << button  << button  << false << "Command1";
+        QTest::newRow("button, out and back in")                 << button  << button  << true  << "Command1";
+        QTest::newRow("button, released on the bare form")       << button  << form    << false << "";
+        QTest::newRow("button, released on a label")             << button  << label2  << false << "";
+        QTest::newRow("button, released outside the window")     << button  << outside << false << "";
+        QTest::newRow("button, pressed on a label")              << label1  << button  << false << "";
+        QTest::newRow("form, on it")                             << form    << form    << false << "Form1";
+        QTest::newRow("form, out and back in")                   << form    << form    << true  << "Form1";
+        QTest::newRow("form, released outside the window")       << form    << outside << false << "";
+        QTest::newRow("form, pressed on a label")                << label2  << form    << false << "";
+        QTest::newRow("form, pressed on a button")               << button  << form    << false << "";
+        // clang-format on
+    }
+    void clickIsAPressAndAReleaseOnTheControl() {
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, release);
+        QFETCH(bool, away);
+        QFETCH(QString, clicked);
+        const Binding b[] = {{"Form1", Event::Click, [] { ++g_clicksOf["Form1"]; }},
+                             {"Label1", Event::Click, [] { ++g_clicksOf["Label1"]; }},
+                             {"Label2", Event::Click, [] { ++g_clicksOf["Label2"]; }},
+                             {"Command1", Event::Click, [] { ++g_clicksOf["Command1"]; }}};
+        Harness h(Program{"t", kLayout, b});
+        QWindow* window = h.window()->windowHandle();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::mousePress(window, Qt::LeftButton, {}, press);
+        if (away) QTest::mouseMove(window, QPoint(-20, -20));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, release);
+        QCoreApplication::processEvents();  // a button's click is delivered after its release
+        QStringList got;
+        for (const auto& [name, n] : g_clicksOf) got << QStringLiteral("%1 x%2").arg(name).arg(n);
+        QCOMPARE(got, clicked.isEmpty() ? QStringList() : QStringList{clicked + " x1"});
+        QVERIFY(!h.ended());
     }
 
     void focusFollowsTabIndex() {

@@ -127,6 +127,19 @@ private slots:
         QTest::newRow("a Thursday")       << 2005 << 8 << 11 << 5;
         QTest::newRow("a Saturday, 2000") << 2000 << 1 << 1  << 7;
         QTest::newRow("a leap day")       << 2024 << 2 << 29 << 5;
+        // Across the century years, where the leap rule has its exceptions; the weekdays are
+        // those `date -d YYYY-MM-DD +%A` printed.
+        QTest::newRow("1900-01-01, a Monday")      << 1900 << 1  << 1  << 2;
+        QTest::newRow("1900-02-28, a Wednesday")   << 1900 << 2  << 28 << 4;
+        QTest::newRow("1900-03-01, a Thursday")    << 1900 << 3  << 1  << 5;
+        QTest::newRow("1900-12-31, a Monday")      << 1900 << 12 << 31 << 2;
+        QTest::newRow("2000-02-29, a Tuesday")     << 2000 << 2  << 29 << 3;
+        QTest::newRow("2000-03-01, a Wednesday")   << 2000 << 3  << 1  << 4;
+        QTest::newRow("2100-01-01, a Friday")      << 2100 << 1  << 1  << 6;
+        QTest::newRow("2100-02-28, a Sunday")      << 2100 << 2  << 28 << 1;
+        QTest::newRow("2100-03-01, a Monday")      << 2100 << 3  << 1  << 2;
+        QTest::newRow("2100-12-31, a Friday")      << 2100 << 12 << 31 << 6;
+        QTest::newRow("1600-02-29, a Tuesday")     << 1600 << 2  << 29 << 3;
         // clang-format on
     }
     void weekdays() {
@@ -146,6 +159,9 @@ private slots:
         QTest::newRow("an overflow")           << std::function<void()>([] { subtract(std::int64_t(INT64_MIN), 1); });
         QTest::newRow("text less a number")    << std::function<void()>([] { subtract("a", 1); });
         QTest::newRow("30 February")           << std::function<void()>([] { weekday(Date{2005, 2, 30}); });
+        QTest::newRow("29 February 1900")      << std::function<void()>([] { weekday(Date{1900, 2, 29}); });
+        QTest::newRow("29 February 2100")      << std::function<void()>([] { weekday(Date{2100, 2, 29}); });
+        QTest::newRow("29 February 2005")      << std::function<void()>([] { weekday(Date{2005, 2, 29}); });
         QTest::newRow("second 61")             << std::function<void()>([] { textOf(TimeOfDay{23, 59, 61}); });
         QTest::newRow("minute 60")             << std::function<void()>([] { textOf(TimeOfDay{23, 60, 0}); });
         QTest::newRow("hour 24")               << std::function<void()>([] { textOf(TimeOfDay{24, 0, 0}); });
