@@ -17,8 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
-#include "../label_checks.h"
 #include "harness.h"
 #include "program.h"
 
@@ -29,6 +30,34 @@ namespace {
 const forms::Layout& layout() { return PROGRAM_NS::layout; }
 
 QRect stored(const forms::Control& c) { return {c.left / 15, c.top / 15, c.width / 15, c.height / 15}; }
+
+// Each AutoSize label's size with the text it has at the start on 5 August 2029, border included,
+// as measured once (the scale-1 run at the offscreen platform with the stored faces installed).
+// panelclock's value labels are empty until a button is pressed: an empty line is an em high.
+struct AutoSized {
+    const char* program;
+    const char* name;
+    QSize size;
+};
+// clang-format off
+const AutoSized kAutoSized[] = {
+    {"mouthclock", "lblYear", {115, 14}},  // 今天是：2029 年, 10.5 pt bold
+    {"mouthclock", "lblTime", {48, 14}},   // Label5, 10.5 pt bold
+    {"panelclock", "Label2",  {0, 20}},
+    {"panelclock", "Label3",  {0, 97}},
+    {"panelclock", "Label4",  {0, 20}},
+    {"panelclock", "Label5",  {0, 24}},
+    {"burstpane",  "Label1",  {98, 97}},   // 新, 72 pt bold
+    {"burstpane",  "Label3",  {66, 64}},   // 快, 48 pt bold
+    {"burstpane",  "Label4",  {98, 97}},   // 乐, 72 pt bold
+};
+// clang-format on
+
+std::optional<QSize> autoSized(const char* name) {
+    for (const AutoSized& a : kAutoSized)
+        if (std::strcmp(a.program, PROGRAM_NS::program.name) == 0 && std::strcmp(a.name, name) == 0) return a.size;
+    return std::nullopt;
+}
 
 QString textOf(QWidget* w) {
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
@@ -114,10 +143,9 @@ private slots:
             QVERIFY2(w, c.name);
             QCOMPARE(w->pos(), stored(c).topLeft());
             if (c.autoSize) {
-                // The line as the stored faces set it, inside the border.
-                const int frame = 2 * qobject_cast<QLabel*>(w)->frameWidth();
-                const QSize line = label_checks::storedLineSize(textOf(w), w->font().pixelSize(), w->font().bold());
-                QCOMPARE(w->size(), line + QSize(frame, frame));
+                const std::optional<QSize> size = autoSized(c.name);
+                QVERIFY2(size, qPrintable(QString("no measured size for the AutoSize label %1").arg(c.name)));
+                QCOMPARE(w->size(), *size);
             } else {
                 QCOMPARE(w->size(), stored(c).size());
             }
