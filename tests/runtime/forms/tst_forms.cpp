@@ -97,6 +97,17 @@ void switchOwnTimer() {
     if (g_switchOn) g_timer->setEnabled(true);
 }
 
+// Where a widget's drawing differs from its own top-left pixel: its ink on a plain back.
+QRect inkBox(QWidget* w) {
+    const QImage shot = w->grab().toImage();
+    const QRgb back = shot.pixel(0, 0);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != back) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 // Pure red pixels in the form's top-left 300 x 200, as it paints them.
 int redPixels(QWidget* w) {
     const QImage shot = w->grab(QRect(0, 0, 300, 200)).toImage();
@@ -296,12 +307,37 @@ private slots:
         QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
     }
 
+    // A caption is drawn as the characters it has: tags, entities and line breaks of markup are
+    // shown, not obeyed. Each caption's ink is measured against a caption of one of its
+    // characters; as markup it would draw no wider than that, or on two lines (an antialiased
+    // line's ink reaches a pixel past the em).
+    void captionsAreNeverMarkup_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("one");
+        QTest::addColumn<int>("wider");  // at least so many times as wide as `one`
+        // clang-format off
+        QTest::newRow("a tag")       << "<b>x</b>" << "x" << 4;
+        QTest::newRow("an entity")   << "a&amp;b"  << "a" << 4;
+        QTest::newRow("a line break") << "ab<br>c" << "a" << 4;
+        // clang-format on
+    }
     void captionsAreNeverMarkup() {
+        QFETCH(QString, caption);
+        QFETCH(QString, one);
+        QFETCH(int, wider);
         Label l{"Label1"};
         Harness h(Program{"t", kLayout, {}});
-        l.setCaption("<b>x</b>");
-        QCOMPARE(h.as<QLabel>("Label1")->textFormat(), Qt::PlainText);
-        QCOMPARE(l.caption(), std::string("<b>x</b>"));
+        QWidget* w = h.widget("Label1");
+        const int em = w->font().pixelSize();
+        l.setCaption(one.toStdString());
+        const QRect single = inkBox(w);
+        l.setCaption(caption.toStdString());
+        const QRect drawn = inkBox(w);
+        QVERIFY(!single.isEmpty());
+        QVERIFY2(drawn.width() >= wider * single.width(),
+                 qPrintable(QString("ink %1 px wide, one character's %2").arg(drawn.width()).arg(single.width())));
+        QVERIFY2(drawn.height() < 3 * em / 2, qPrintable(QString("ink %1 px high, em %2").arg(drawn.height()).arg(em)));
+        QCOMPARE(l.caption(), caption.toStdString());
     }
 
     void timerDisabledAtLoadDoesNotTick() {
