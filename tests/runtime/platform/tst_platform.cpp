@@ -61,6 +61,41 @@ private slots:
         QFETCH(bool, xwayland);
         QCOMPARE(detail::xwaylandOutputNames(outputs), xwayland);
     }
+
+    // Shared memory with the X server for a sizable form stored large, whose every resize step
+    // repaints all of it; a server-side pixmap for a small one, whose ticks repaint a label, and
+    // for a form of a fixed size, however large.
+    void sharedMemoryWhereRepaintsAreLarge_data() {
+        QTest::addColumn<int>("borderStyle");
+        QTest::addColumn<QSize>("twips");
+        QTest::addColumn<bool>("shared");
+        const QSize screen(3840 * 15, 2160 * 15), clock(4680, 3195);
+        QTest::newRow("sizable, a screen's size") << 2 << screen << true;
+        QTest::newRow("sizable, a clock's size") << 2 << clock << false;
+        QTest::newRow("no border, a screen's size") << 0 << screen << false;
+        QTest::newRow("fixed single, a screen's size") << 1 << screen << false;
+        QTest::newRow("fixed dialog, a screen's size") << 3 << screen << false;
+        QTest::newRow("fixed single, a clock's size") << 1 << clock << false;
+    }
+    void sharedMemoryWhereRepaintsAreLarge() {
+        QFETCH(int, borderStyle);
+        QFETCH(QSize, twips);
+        QFETCH(bool, shared);
+        const FormProps form{.borderStyle = borderStyle, .width = twips.width(), .height = twips.height()};
+        QCOMPARE(detail::sharedMemoryPays(form), shared);
+    }
+
+    // Growing a sizable form in either direction never takes shared memory away.
+    void sharedMemoryOnceLargeStaysWithLarger() {
+        for (int height : {1500, 6000, 15000})
+            for (int width = 750, before = 0; width <= 60000; width += 750) {
+                const int now = detail::sharedMemoryPays({.borderStyle = 2, .width = width, .height = height});
+                QVERIFY2(now >= before, qPrintable(QString("%1 x %2 twips").arg(width).arg(height)));
+                const int taller = detail::sharedMemoryPays({.borderStyle = 2, .width = width, .height = 2 * height});
+                QVERIFY2(taller >= now, qPrintable(QString("%1 x %2 twips").arg(width).arg(2 * height)));
+                before = now;
+            }
+    }
 };
 
 QTEST_MAIN(PlatformTest)
