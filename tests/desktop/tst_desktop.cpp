@@ -1,7 +1,7 @@
 // One program's real form as the desktop sees it: every control where its layout puts it and each
-// label's text where it lies, the same at scale 1 and 2, crisp at the device's resolution, and
-// named in the accessibility tree. The scale-1 run writes what it measured; the scale-2 run checks
-// it measures the same.
+// label's text where it lies, the same at scale 1 and 2, crisp at the device's resolution, named in
+// the accessibility tree, and clicked only where a press is released. The scale-1 run writes what
+// it measured; the scale-2 run checks it measures the same.
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
@@ -126,6 +126,28 @@ QStringList inks(const Harness& h) {
     return out;
 }
 
+// Every control's text, by name: what a click may change.
+QStringList allTexts(const Harness& h) {
+    QStringList out;
+    for (const forms::Control& c : layout().controls)
+        if (QWidget* w = h.widget(c.name)) out << QString("%1=%2").arg(c.name, textOf(w));
+    return out;
+}
+
+// A point of the window on the named control, or on the bare form for the form itself.
+std::optional<QPoint> pointOn(const Harness& h, const char* name) {
+    QWidget* window = h.window();
+    if (std::strcmp(name, layout().form.name) != 0) {
+        QWidget* w = h.widget(name);
+        if (!w) return std::nullopt;
+        return w->mapTo(window, w->rect().center());
+    }
+    for (int y = 2; y < window->height(); y += 4)
+        for (int x = 2; x < window->width(); x += 4)
+            if (!window->childAt(x, y)) return QPoint(x, y);
+    return std::nullopt;
+}
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -182,6 +204,37 @@ private slots:
                                       std::abs(ra.right() - rb.right()), std::abs(ra.bottom() - rb.bottom())});
             QVERIFY2(off <= 1, qPrintable(inkNow[i] + " at this scale, " + inkThen[i] + " at scale 1"));
         }
+    }
+
+    // Each control the program handles clicks on: pressed and released outside the window it
+    // does nothing; pressed and released on it, its handler runs (it ends the program or
+    // changes a text).
+    void clickCountsOnlyWhereItIsReleased_data() {
+        QTest::addColumn<QString>("name");
+        int rows = 0;
+        for (const forms::Binding& b : PROGRAM_NS::program.handlers)
+            if (b.event == forms::Event::Click) QTest::newRow(b.object) << QString(b.object), ++rows;
+        QVERIFY2(rows > 0, "every program handles a click somewhere");
+    }
+    void clickCountsOnlyWhereItIsReleased() {
+        if (QGuiApplication::platformName() != "offscreen") QSKIP("pressed through the offscreen platform");
+        QFETCH(QString, name);
+        Harness h(PROGRAM_NS::program, kWhen);
+        QWindow* window = h.window()->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const std::optional<QPoint> on = pointOn(h, qPrintable(name));
+        QVERIFY2(on, qPrintable(name));
+        const QPoint outside(h.window()->width() + 20, h.window()->height() + 20);
+        const QStringList before = allTexts(h);
+        QTest::mousePress(window, Qt::LeftButton, {}, *on);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
+        QCoreApplication::processEvents();
+        QVERIFY(!h.ended());
+        QCOMPARE(allTexts(h), before);
+        QTest::mousePress(window, Qt::LeftButton, {}, *on);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, *on);
+        QCoreApplication::processEvents();
+        QVERIFY2(h.ended() || allTexts(h) != before, "a click on it does something");
     }
 
     void renderedAtTheDeviceResolution() {
