@@ -1,39 +1,11 @@
 // The runtime's platform room: what it reads of the window system.
-#include <QApplication>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
-#include <QLabel>
-#include <QLocale>
-#include <QPainter>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QStyleHints>
 #include <QTest>
 
-#include <QElapsedTimer>
-
-#include <cmath>
-#include <functional>
-
 #include "harness.h"
-#include "../runtime/src/forms/timer.h"
-#include "../runtime/src/forms/widgets.h"
 #include "../runtime/src/platform/platform.h"
-#include "../runtime/src/text/face.h"
-#include "../runtime/src/text/fonts.h"
-#include "../runtime/src/text/line.h"
-#include "../runtime/src/values/cadence.h"
-#include "../runtime/src/values/colours.h"
-#include "../runtime/src/values/units.h"
 
 using namespace forms;
 using forms::testing::Harness;
-Q_DECLARE_METATYPE(forms::Rgb)
-using Call = std::function<void()>;
-using Convert = std::function<std::string()>;
-Q_DECLARE_METATYPE(Call)
-Q_DECLARE_METATYPE(Convert)
 
 namespace {}  // namespace
 

@@ -1,39 +1,22 @@
 // The runtime's label text: the em line, stored faces, fallback faces, shaping, glyph pictures.
 #include <QApplication>
 #include <QGlyphRun>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QLabel>
-#include <QLocale>
-#include <QPainter>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QStyleHints>
 #include <QTest>
 
-#include <QElapsedTimer>
-
-#include <cmath>
-#include <functional>
+#include <algorithm>
+#include <memory>
 
 #include "harness.h"
-#include "../runtime/src/forms/timer.h"
 #include "../runtime/src/forms/widgets.h"
-#include "../runtime/src/platform/platform.h"
 #include "../runtime/src/text/face.h"
 #include "../runtime/src/text/fonts.h"
 #include "../runtime/src/text/line.h"
-#include "../runtime/src/values/cadence.h"
-#include "../runtime/src/values/colours.h"
-#include "../runtime/src/values/units.h"
 
 using namespace forms;
 using forms::testing::Harness;
-Q_DECLARE_METATYPE(forms::Rgb)
-using Call = std::function<void()>;
-using Convert = std::function<std::string()>;
-Q_DECLARE_METATYPE(Call)
-Q_DECLARE_METATYPE(Convert)
 
 namespace {
 
@@ -229,7 +212,7 @@ private slots:
 
     // A line's size, the same whatever face stands in: bold widens each character by em/48
     // rounded up, and the cell is a pixel taller than the em where the parts above and below the
-    // baseline (220 and 36 of 256) both fall on a half pixel.
+    // baseline (220 and 36 of 256) both fall on a half pixel. The sizes are literal, as measured.
     void storedLineSizes_data() {
         QTest::addColumn<QString>("face");
         QTest::addColumn<double>("points");
@@ -241,11 +224,11 @@ private slots:
         QTest::newRow("72 pt bold Han, round")   << "幼圆"        << 72.0 << true  << "乐"     << QSize(98, 97);
         QTest::newRow("72 pt Han")               << "宋体"        << 72.0 << false << "新"     << QSize(96, 97);
         QTest::newRow("48 pt bold Han")          << "新宋体"      << 48.0 << true  << "快"     << QSize(66, 64);
-        QTest::newRow("36 pt bold, 48 px em")    << "宋体"        << 36.0 << true  << "新25"   << QSize(49 + 2 * 25, 48);
-        QTest::newRow("24 pt bold, 32 px em")    << "宋体"        << 24.0 << true  << "12"     << QSize(2 * 17, 33);
+        QTest::newRow("36 pt bold, 48 px em")    << "宋体"        << 36.0 << true  << "新25"   << QSize(99, 48);
+        QTest::newRow("24 pt bold, 32 px em")    << "宋体"        << 24.0 << true  << "12"     << QSize(34, 33);
         QTest::newRow("10.5 pt bold ASCII")      << "宋体"        << 10.5 << true  << "Label1" << QSize(48, 14);
         QTest::newRow("10.5 pt ASCII")           << "宋体"        << 10.5 << false << "Label1" << QSize(42, 14);
-        QTest::newRow("15 pt bold, li")          << "隶书"        << 15.0 << true  << "年8"    << QSize(21 + 11, 20);
+        QTest::newRow("15 pt bold, li")          << "隶书"        << 15.0 << true  << "年8"    << QSize(32, 20);
         // clang-format on
     }
     void storedLineSizes() {

@@ -1,28 +1,12 @@
 // The runtime's values: text of dates, times and numbers, weekdays, palette, contrast, units, random, cadence.
-#include <QApplication>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTextLayout>
-#include <QLabel>
 #include <QLocale>
-#include <QPainter>
-#include <QRegularExpression>
-#include <QScreen>
-#include <QStyleHints>
 #include <QTest>
-
-#include <QElapsedTimer>
 
 #include <cmath>
 #include <functional>
 
 #include "harness.h"
 #include "../runtime/src/forms/timer.h"
-#include "../runtime/src/forms/widgets.h"
-#include "../runtime/src/platform/platform.h"
-#include "../runtime/src/text/face.h"
-#include "../runtime/src/text/fonts.h"
-#include "../runtime/src/text/line.h"
 #include "../runtime/src/values/cadence.h"
 #include "../runtime/src/values/colours.h"
 #include "../runtime/src/values/units.h"
