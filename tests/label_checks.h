@@ -149,16 +149,6 @@ inline std::map<QString, QRegion> repaintedByTick(forms::testing::Harness& h, co
     return log.painted;
 }
 
-/// The size of one line by the runtime's rule. Wide: ASCII half an em, everything else a whole
-/// em; in bold each character a pixel wider for every 48 px of em or part of it. High: the em
-/// split 220 : 36 (of 256) above and below the baseline, each part rounded to the pixel on its
-/// own, halves up.
-inline QSize storedLineSize(const QString& text, int em, bool bold) {
-    int width = 0;
-    for (char32_t c : text.toUcs4()) width += (c < 0x80 ? em / 2 : em) + (bold ? (em + 47) / 48 : 0);
-    return {width, int(std::floor(em * 220 / 256.0 + 0.5) + std::floor(em * 36 / 256.0 + 0.5))};
-}
-
 /// An AutoSize label's size is the size stored in its layout, to the pixel.
 inline void verifyStoredSize(const QWidget* label, QSize stored) { QCOMPARE(label->size(), stored); }
 

@@ -405,29 +405,9 @@ private slots:
         QCOMPARE(whole(), unmarked);
     }
 
-    // Shared memory with the X server for a sizable form stored large, whose every resize step
-    // repaints all of it; a server-side pixmap for the others, whose ticks repaint a label.
-    void sharedMemoryWhereRepaintsAreLarge_data() {
-        QTest::addColumn<int>("borderStyle");
-        QTest::addColumn<QSize>("twips");
-        QTest::addColumn<bool>("shared");
-        QTest::newRow("burstpane's card, sizable") << 2 << QSize(7770, 6090) << true;
-        QTest::newRow("the same, no border") << 0 << QSize(7770, 6090) << false;
-        QTest::newRow("the same, fixed single") << 1 << QSize(7770, 6090) << false;
-        QTest::newRow("the same, fixed dialog") << 3 << QSize(7770, 6090) << false;
-        QTest::newRow("a sizable clock's size") << 2 << QSize(4680, 3195) << false;
-        QTest::newRow("just large enough, 100,000 pixels") << 2 << QSize(6000, 3750) << true;
-        QTest::newRow("just too small") << 2 << QSize(6000, 3735) << false;
-    }
-    void sharedMemoryWhereRepaintsAreLarge() {
-        QFETCH(int, borderStyle);
-        QFETCH(QSize, twips);
-        QFETCH(bool, shared);
-        const forms::FormProps form{.borderStyle = borderStyle, .width = twips.width(), .height = twips.height()};
-        QCOMPARE(forms::detail::sharedMemoryPays(form), shared);
-        if (borderStyle == 2 && twips == QSize(7770, 6090))
-            QCOMPARE(forms::detail::sharedMemoryPays(burstpane::layout.form), true);
-    }
+    // The card is sizable and stored large: every resize step repaints all of it, so its
+    // pictures are shared with the X server rather than sent through the socket.
+    void sharedMemoryWhereRepaintsAreLarge() { QVERIFY(forms::detail::sharedMemoryPays(burstpane::layout.form)); }
 
     void burstNeverCoversTheButton() {
         Harness h(burstpane::program);

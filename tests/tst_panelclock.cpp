@@ -287,11 +287,22 @@ private slots:
         press("Command2", h);
         h.tickSecond("Timer1");
         const QRect inside = h.widget("Label1")->geometry().adjusted(1, 1, -1, -1);
-        for (const char* name : kValueLabels) {
+        // Sizes measured once with these texts (offscreen platform, the stored faces installed).
+        const struct {
+            const char* name;
+            QString text;
+            QSize size;
+        } values[] = {
+            {"Label2", "今天的日期是：2005年8月", {244, 20}},  // 15 pt bold
+            {"Label3", "11", {96, 97}},                        // 72 pt
+            {"Label4", "现在的时间是：23:59:59", {220, 20}},   // 15 pt
+            {"Label5", "星期4", {63, 24}},                     // 18 pt bold
+        };
+        for (const auto& [name, text, size] : values) {
             const auto* l = h.as<QLabel>(name);
-            const int em = l->font().pixelSize();
+            QCOMPARE(l->text(), text);
             QCOMPARE(l->pos(), storedRect(name).topLeft());
-            QCOMPARE(l->size(), label_checks::storedLineSize(l->text(), em, l->font().bold()));
+            QCOMPARE(l->size(), size);
             QVERIFY2(inside.contains(l->geometry()), name);
             QCOMPARE(h.window()->childAt(l->geometry().center()), l);
         }

@@ -61,6 +61,22 @@ bool caretShown(QLineEdit* e) {
     return false;
 }
 
+// A short flash time for one test, the platform's again after it: the caret's rules hold at any
+// flash time, and the platform's half-second blinks would make each wait seconds long.
+class ShortFlashTime {
+public:
+    explicit ShortFlashTime(int ms) : kept_(QGuiApplication::styleHints()->cursorFlashTime()) {
+        QGuiApplication::styleHints()->setCursorFlashTime(ms);
+    }
+    ~ShortFlashTime() { QGuiApplication::styleHints()->setCursorFlashTime(kept_); }
+    ShortFlashTime(const ShortFlashTime&) = delete;
+    ShortFlashTime& operator=(const ShortFlashTime&) = delete;
+
+private:
+    int kept_;
+};
+constexpr int kShortFlashTime = 100;
+
 // A shorter blink timeout for one test; the real one again after it.
 class ShortBlinkTimeout {
 public:
@@ -286,6 +302,7 @@ private slots:
 
     // Focused and left alone, the caret blinks for 10 s, then stays shown and no timer is left.
     void caretStopsBlinkingAfterTenSeconds() {
+        const ShortFlashTime flash(kShortFlashTime);
         Harness h(timer::program);
         QLineEdit* e = box(h, "txtTime");
         QCOMPARE(QApplication::focusWidget(), e);
@@ -321,8 +338,9 @@ private slots:
     void caretBlinksAgainOnInput() {
         QFETCH(QString, input);
         QFETCH(QString, focused);
+        const ShortFlashTime flash(kShortFlashTime);
         const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
-        const ShortBlinkTimeout shorter(std::chrono::milliseconds(3 * flashTime));
+        const ShortBlinkTimeout shorter(std::chrono::milliseconds(5 * flashTime));
         Harness h(timer::program);
         QLineEdit* e = box(h, "txtTime");
         QTRY_VERIFY_WITH_TIMEOUT(timersOf(e).isEmpty(), 10000);

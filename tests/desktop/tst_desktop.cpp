@@ -1,7 +1,7 @@
 // One program's real form as the desktop sees it: every control where its layout puts it and each
-// label's text where it lies, the same at scale 1 and 2, crisp at the device's resolution, and
-// named in the accessibility tree. The scale-1 run writes what it measured; the scale-2 run checks
-// it measures the same.
+// label's text where it lies, the same at scale 1 and 2, crisp at the device's resolution, named in
+// the accessibility tree, and clicked only where a press is released. The scale-1 run writes what
+// it measured; the scale-2 run checks it measures the same.
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
@@ -17,8 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
-#include "../label_checks.h"
 #include "harness.h"
 #include "program.h"
 
@@ -29,6 +30,34 @@ namespace {
 const forms::Layout& layout() { return PROGRAM_NS::layout; }
 
 QRect stored(const forms::Control& c) { return {c.left / 15, c.top / 15, c.width / 15, c.height / 15}; }
+
+// Each AutoSize label's size with the text it has at the start on 5 August 2029, border included,
+// as measured once (the scale-1 run at the offscreen platform with the stored faces installed).
+// panelclock's value labels are empty until a button is pressed: an empty line is an em high.
+struct AutoSized {
+    const char* program;
+    const char* name;
+    QSize size;
+};
+// clang-format off
+const AutoSized kAutoSized[] = {
+    {"mouthclock", "lblYear", {115, 14}},  // 今天是：2029 年, 10.5 pt bold
+    {"mouthclock", "lblTime", {48, 14}},   // Label5, 10.5 pt bold
+    {"panelclock", "Label2",  {0, 20}},
+    {"panelclock", "Label3",  {0, 97}},
+    {"panelclock", "Label4",  {0, 20}},
+    {"panelclock", "Label5",  {0, 24}},
+    {"burstpane",  "Label1",  {98, 97}},   // 新, 72 pt bold
+    {"burstpane",  "Label3",  {66, 64}},   // 快, 48 pt bold
+    {"burstpane",  "Label4",  {98, 97}},   // 乐, 72 pt bold
+};
+// clang-format on
+
+std::optional<QSize> autoSized(const char* name) {
+    for (const AutoSized& a : kAutoSized)
+        if (std::strcmp(a.program, PROGRAM_NS::program.name) == 0 && std::strcmp(a.name, name) == 0) return a.size;
+    return std::nullopt;
+}
 
 QString textOf(QWidget* w) {
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
@@ -97,6 +126,28 @@ QStringList inks(const Harness& h) {
     return out;
 }
 
+// Every control's text, by name: what a click may change.
+QStringList allTexts(const Harness& h) {
+    QStringList out;
+    for (const forms::Control& c : layout().controls)
+        if (QWidget* w = h.widget(c.name)) out << QString("%1=%2").arg(c.name, textOf(w));
+    return out;
+}
+
+// A point of the window on the named control, or on the bare form for the form itself.
+std::optional<QPoint> pointOn(const Harness& h, const char* name) {
+    QWidget* window = h.window();
+    if (std::strcmp(name, layout().form.name) != 0) {
+        QWidget* w = h.widget(name);
+        if (!w) return std::nullopt;
+        return w->mapTo(window, w->rect().center());
+    }
+    for (int y = 2; y < window->height(); y += 4)
+        for (int x = 2; x < window->width(); x += 4)
+            if (!window->childAt(x, y)) return QPoint(x, y);
+    return std::nullopt;
+}
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -114,10 +165,9 @@ private slots:
             QVERIFY2(w, c.name);
             QCOMPARE(w->pos(), stored(c).topLeft());
             if (c.autoSize) {
-                // The line as the stored faces set it, inside the border.
-                const int frame = 2 * qobject_cast<QLabel*>(w)->frameWidth();
-                const QSize line = label_checks::storedLineSize(textOf(w), w->font().pixelSize(), w->font().bold());
-                QCOMPARE(w->size(), line + QSize(frame, frame));
+                const std::optional<QSize> size = autoSized(c.name);
+                QVERIFY2(size, qPrintable(QString("no measured size for the AutoSize label %1").arg(c.name)));
+                QCOMPARE(w->size(), *size);
             } else {
                 QCOMPARE(w->size(), stored(c).size());
             }
@@ -154,6 +204,37 @@ private slots:
                                       std::abs(ra.right() - rb.right()), std::abs(ra.bottom() - rb.bottom())});
             QVERIFY2(off <= 1, qPrintable(inkNow[i] + " at this scale, " + inkThen[i] + " at scale 1"));
         }
+    }
+
+    // Each control the program handles clicks on: pressed and released outside the window it
+    // does nothing; pressed and released on it, its handler runs (it ends the program or
+    // changes a text).
+    void clickCountsOnlyWhereItIsReleased_data() {
+        QTest::addColumn<QString>("name");
+        int rows = 0;
+        for (const forms::Binding& b : PROGRAM_NS::program.handlers)
+            if (b.event == forms::Event::Click) QTest::newRow(b.object) << QString(b.object), ++rows;
+        QVERIFY2(rows > 0, "every program handles a click somewhere");
+    }
+    void clickCountsOnlyWhereItIsReleased() {
+        if (QGuiApplication::platformName() != "offscreen") QSKIP("pressed through the offscreen platform");
+        QFETCH(QString, name);
+        Harness h(PROGRAM_NS::program, kWhen);
+        QWindow* window = h.window()->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const std::optional<QPoint> on = pointOn(h, qPrintable(name));
+        QVERIFY2(on, qPrintable(name));
+        const QPoint outside(h.window()->width() + 20, h.window()->height() + 20);
+        const QStringList before = allTexts(h);
+        QTest::mousePress(window, Qt::LeftButton, {}, *on);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, outside);
+        QCoreApplication::processEvents();
+        QVERIFY(!h.ended());
+        QCOMPARE(allTexts(h), before);
+        QTest::mousePress(window, Qt::LeftButton, {}, *on);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, *on);
+        QCoreApplication::processEvents();
+        QVERIFY2(h.ended() || allTexts(h) != before, "a click on it does something");
     }
 
     void renderedAtTheDeviceResolution() {

@@ -20,19 +20,20 @@ struct SoakPlan {
     const char* timer;
     std::vector<const char*> clicksFirst;  // buttons pressed once before the soak
     int ticksPerSecond;
+    int beepsPerTick;  // the timer handler's beeps: one for the clocks that beep each second, none else
 };
 
 SoakPlan plan() {
 #if defined(SOAK_mouthclock)
-    return {"Timer1", {}, 1};
+    return {"Timer1", {}, 1, 1};
 #elif defined(SOAK_panelclock)
-    return {"Timer1", {"Command1", "Command2"}, 1};
+    return {"Timer1", {"Command1", "Command2"}, 1, 0};
 #elif defined(SOAK_burstpane)
-    return {"Timer1", {"Command1"}, 2};
+    return {"Timer1", {"Command1"}, 2, 0};
 #elif defined(SOAK_timer)
-    return {"tmrTime", {}, 1};
+    return {"tmrTime", {}, 1, 1};
 #elif defined(SOAK_tickboard)
-    return {"tmrtime", {}, 1};
+    return {"tmrtime", {}, 1, 1};
 #endif
 }
 
@@ -86,7 +87,7 @@ private slots:
         // A day later to the second: the time reads as it did, and the date labels kept the start date.
         QCOMPARE(texts(h), first);
         const int beeps = h.beeps.count - beepsAtStart;
-        QVERIFY2(beeps == 0 || beeps == 86401 * p.ticksPerSecond, qPrintable(QString::number(beeps)));
+        QCOMPARE(beeps, 86401 * p.ticksPerSecond * p.beepsPerTick);
         qInfo("resident memory: %ld kB after 2.4 h, %ld kB after 24 h", rssEarly, rssEnd);
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's quarantine holds freed memory on purpose
         QVERIFY2(rssEnd - rssEarly < 2048, "memory stays flat over the day");
