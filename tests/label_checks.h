@@ -17,7 +17,7 @@
 
 #include "harness.h"
 #include "../src/values/colours.h"
-#include "../src/forms/widgets.h"
+#include "../src/forms/label.h"
 
 namespace label_checks {
 

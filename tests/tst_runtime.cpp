@@ -18,7 +18,7 @@
 
 #include "harness.h"
 #include "../runtime/src/forms/timer.h"
-#include "../runtime/src/forms/widgets.h"
+#include "../runtime/src/forms/textbox.h"
 #include "../runtime/src/platform/platform.h"
 #include "../runtime/src/text/face.h"
 #include "../runtime/src/text/fonts.h"

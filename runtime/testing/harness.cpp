@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include "../src/forms/form.h"
 #include "../src/forms/timer.h"
-#include "../src/forms/widgets.h"
 #include "../src/platform/translations.h"
 
 namespace forms::testing {

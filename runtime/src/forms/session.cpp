@@ -9,9 +9,12 @@
 #include <utility>
 
 #include "accessible.h"
+#include "button.h"
+#include "form.h"
 #include "handles.h"
+#include "label.h"
+#include "textbox.h"
 #include "timer.h"
-#include "widgets.h"
 #include "../platform/platform.h"
 #include "../platform/resources.h"
 #include "../text/fonts.h"
