@@ -1,6 +1,6 @@
 // The platform room's interface: the display and start-up, lines on stderr, signals, X11 window
 // properties and the destroy watch, the bell. It knows nothing of the runtime above it: what it
-// must have done there (end the form, flush after a bell) it is handed as a function.
+// must have done there (end the form, say the window is lost) it is handed as a function.
 #pragma once
 
 #include <QString>
@@ -83,9 +83,16 @@ bool desktopEventSoundsOn();
 
 /// The window system's bell for the running platform.
 Bell& systemBell();
-/// What a bell rung on X11 calls to send itself (flushWindowSystem when none is set): a running
-/// form holds it back while a handler runs, so that it goes out with the repaint after it.
-void setBellFlush(std::function<void()> flush);
+/// While one lives, a bell rung on X11 waits in the connection for the next flushWindowSystem
+/// instead of being sent at once. A running form holds one for each handler's span, so that the
+/// bell a handler rings leaves with the handler's repaint, in one write.
+class BellHold {
+public:
+    BellHold();
+    ~BellHold();
+    BellHold(const BellHold&) = delete;
+    BellHold& operator=(const BellHold&) = delete;
+};
 
 /// Before the application is constructed: SIGTERM, SIGINT and SIGHUP (unless inherited as
 /// ignored) are caught, to end through the event loop; a second one, or the end not reached
