@@ -6,10 +6,10 @@ namespace {
 
 using forms::Kind;
 using forms::Rgb;
-constexpr forms::Font kRound72Bold{.face = "幼圆", .points = 72, .bold = true, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kNewSong48Bold{.face = "新宋体", .points = 48, .bold = true, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kLi48{.face = "隶书", .points = 48, .bold = false, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kKai72Bold{.face = "楷体_GB2312", .points = 72, .bold = true, .charset = forms::kCharsetGb2312};
+constexpr forms::Font kRound72Bold{.face = "幼圆", .points = 72, .bold = true};
+constexpr forms::Font kNewSong48Bold{.face = "新宋体", .points = 48, .bold = true};
+constexpr forms::Font kLi48{.face = "隶书", .points = 48, .bold = false};
+constexpr forms::Font kKai72Bold{.face = "楷体_GB2312", .points = 72, .bold = true};
 
 // clang-format off
 const forms::Control controls[] = {

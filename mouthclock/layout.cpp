@@ -6,9 +6,9 @@ namespace {
 
 using forms::Kind;
 using forms::Rgb;
-constexpr forms::Font kSong105Bold{.face = "宋体", .points = 10.5, .bold = true, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kSong72Bold{.face = "宋体", .points = 72, .bold = true, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kSong9{.face = "宋体", .points = 9, .bold = false, .charset = forms::kCharsetGb2312};
+constexpr forms::Font kSong105Bold{.face = "宋体", .points = 10.5, .bold = true};
+constexpr forms::Font kSong72Bold{.face = "宋体", .points = 72, .bold = true};
+constexpr forms::Font kSong9{.face = "宋体", .points = 9, .bold = false};
 constexpr Rgb kPink{255, 128, 128};
 constexpr Rgb kBlue{128, 128, 255};
 

@@ -7,11 +7,11 @@ namespace {
 
 using forms::Kind;
 using forms::Rgb;
-constexpr forms::Font kSong18Bold{.face = "宋体", .points = 18, .bold = true, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kRound15{.face = "幼圆", .points = 15, .bold = false, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kSong72{.face = "宋体", .points = 72, .bold = false, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kLi15Bold{.face = "隶书", .points = 15, .bold = true, .charset = forms::kCharsetGb2312};
-constexpr forms::Font kLi18Bold{.face = "隶书", .points = 18, .bold = true, .charset = forms::kCharsetGb2312};
+constexpr forms::Font kSong18Bold{.face = "宋体", .points = 18, .bold = true};
+constexpr forms::Font kRound15{.face = "幼圆", .points = 15, .bold = false};
+constexpr forms::Font kSong72{.face = "宋体", .points = 72, .bold = false};
+constexpr forms::Font kLi15Bold{.face = "隶书", .points = 15, .bold = true};
+constexpr forms::Font kLi18Bold{.face = "隶书", .points = 18, .bold = true};
 // The value labels share the panel's colour, so an empty one cannot be seen against it.
 constexpr Rgb kPanel{128, 255, 255};
 

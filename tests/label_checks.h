@@ -17,7 +17,7 @@
 
 #include "harness.h"
 #include "runtime/src/values/colours.h"
-#include "runtime/src/forms/widgets.h"
+#include "runtime/src/forms/label.h"
 
 namespace label_checks {
 

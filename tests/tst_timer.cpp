@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleHints>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "label_checks.h"
 #include "label_checks.h"
 #include "program.h"
+#include "../src/forms/textbox.h"
 
 using forms::detail::TextBoxWidget;
 using forms::testing::Harness;

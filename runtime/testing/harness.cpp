@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include "runtime/src/forms/form.h"
 #include "runtime/src/forms/timer.h"
-#include "runtime/src/forms/widgets.h"
 #include "runtime/src/platform/translations.h"
 #include "runtime/src/values/textlocale.h"
 

@@ -16,15 +16,11 @@ struct Rgb {
 /// A colour in a layout: an RGB triple, or empty for the platform's default.
 using Colour = std::optional<Rgb>;
 
-/// Character set 134: simplified Chinese.
-inline constexpr int kCharsetGb2312 = 134;
-
 /// A stored font. An empty face means the platform's default font.
 struct Font {
     const char* face = nullptr;
     double points = 0;
     bool bold = false;
-    int charset = 0;
 };
 
 enum class Kind { Label, CommandButton, TextBox, Timer };

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "widgets.h"
+#include "form.h"
 
 namespace forms::detail {
 namespace {

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <string>
 
+#include "button.h"
+#include "form.h"
+#include "label.h"
+#include "textbox.h"
 #include "timer.h"
-#include "widgets.h"
 #include "../values/errors.h"
 
 namespace forms {

@@ -9,9 +9,12 @@
 #include <utility>
 
 #include "accessible.h"
+#include "button.h"
+#include "form.h"
 #include "handles.h"
+#include "label.h"
+#include "textbox.h"
 #include "timer.h"
-#include "widgets.h"
 #include "../platform/bell.h"
 #include "../platform/errorbox.h"
 #include "../platform/resources.h"
@@ -65,15 +68,10 @@ Session::Session(const Program& program, SessionOptions options) : program_(prog
         g_current = nullptr;
         throw;
     }
-    // Inside a handler a bell goes out with the repaint that follows it, in one write.
-    setBellFlush([this] {
-        if (!delivering_) flushWindowSystem();
-    });
     warnMissingFaces(program_.name, program_.layout.controls, fontHooks());
 }
 
 Session::~Session() {
-    setBellFlush({});
     for (Handle* h : handleRegistry()) h->bind(nullptr);
     g_current = nullptr;
 }
@@ -213,18 +211,22 @@ void Session::start() {
 void Session::deliver(void (*handler)()) {
     if (ended_ || delivering_) return;  // one handler at a time, on this one thread
     delivering_ = true;
-    try {
-        handler();
-    } catch (const EndRequest&) {
-        end(0);
-    } catch (const RuntimeError& e) {
-        fail(e.message);
-    } catch (const std::bad_alloc&) {
-        fail("out of memory");
-    } catch (const std::exception& e) {
-        fail(e.what());
+    {
+        // A bell the handler rings waits for the flush below, which sends it with the repaint.
+        const BellHold bell;
+        try {
+            handler();
+        } catch (const EndRequest&) {
+            end(0);
+        } catch (const RuntimeError& e) {
+            fail(e.message);
+        } catch (const std::bad_alloc&) {
+            fail("out of memory");
+        } catch (const std::exception& e) {
+            fail(e.what());
+        }
+        form_->flushMarks();
     }
-    form_->flushMarks();
     delivering_ = false;
     // Painted now rather than posted for later: no second wake-up of the event loop, and one
     // flush to the window system carries the tick's bell and its pixels. Each control is marked

@@ -48,10 +48,7 @@ public:
     void repaint(QWidget* w, const QRect& r) override;
     void drawn(const DrawCall& call) override;
     const Layout& layout() const override { return program_.layout; }
-    bool delivering() const { return delivering_; }
 
-    const Program& program() const { return program_; }
-    const SessionOptions& options() const { return options_; }
     FormWidget* form() const { return form_.get(); }
     QWidget* widget(std::string_view name) const;
     TimerObject* timer(std::string_view name) const;
@@ -70,7 +67,6 @@ public:
 
     /// The window is wholly covered by others (true) or can be seen again (false).
     void setObscured(bool obscured);
-    bool obscured() const { return obscured_; }
 
     /// How the text room reports: through the platform's stderr writer and resource check.
     static const FontHooks& fontHooks();

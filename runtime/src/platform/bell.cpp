@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -28,7 +27,7 @@ namespace forms {
 namespace detail {
 namespace {
 
-std::function<void()> g_flush;  // the session's, while one runs
+int g_bellHolds = 0;  // BellHolds alive
 
 template <typename F>
 bool resolve(void* lib, F& f, const char* name) {
@@ -372,10 +371,7 @@ public:
 private:
     static bool ringX11() {
         if (!queueX11Bell()) return false;
-        if (g_flush)
-            g_flush();
-        else
-            flushWindowSystem();
+        if (g_bellHolds == 0) flushWindowSystem();
         return true;
     }
 
@@ -384,7 +380,8 @@ private:
 
 }  // namespace
 
-void setBellFlush(std::function<void()> flush) { g_flush = std::move(flush); }
+BellHold::BellHold() { ++g_bellHolds; }
+BellHold::~BellHold() { --g_bellHolds; }
 
 Bell& systemBell() {
     static WindowSystemBell bell;

@@ -1,16 +1,21 @@
 // The window system's bell, which beep rings unless a test has put in a bell of its own.
 #pragma once
 
-#include <functional>
-
 namespace forms::detail {
 
 struct Bell;
 
 /// The window system's bell for the running platform.
 Bell& systemBell();
-/// What a bell rung on X11 calls to send itself (flushWindowSystem when none is set): a running
-/// form holds it back while a handler runs, so that it goes out with the repaint after it.
-void setBellFlush(std::function<void()> flush);
+/// While one lives, a bell rung on X11 waits in the connection for the next flushWindowSystem
+/// instead of being sent at once. A running form holds one for each handler's span, so that the
+/// bell a handler rings leaves with the handler's repaint, in one write.
+class BellHold {
+public:
+    BellHold();
+    ~BellHold();
+    BellHold(const BellHold&) = delete;
+    BellHold& operator=(const BellHold&) = delete;
+};
 
 }  // namespace forms::detail

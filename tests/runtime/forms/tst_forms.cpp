@@ -13,7 +13,7 @@
 
 #include "harness.h"
 #include "runtime/src/forms/timer.h"
-#include "runtime/src/forms/widgets.h"
+#include "runtime/src/forms/textbox.h"
 #include "runtime/src/values/errors.h"
 
 using namespace forms;

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "harness.h"
-#include "runtime/src/forms/widgets.h"
+#include "runtime/src/forms/textbox.h"
 #include "runtime/src/text/face.h"
 #include "runtime/src/text/fonts.h"
 #include "runtime/src/text/line.h"
@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, face);
         QFETCH(int, points);
         const QByteArray name = face.toUtf8();
-        const Font normal{.face = name.constData(), .points = double(points), .bold = false, .charset = kCharsetGb2312};
+        const Font normal{.face = name.constData(), .points = double(points), .bold = false};
         Font bold = normal;
         bold.bold = true;
         detail::LabelText plain(detail::storedFont(normal)), heavy(detail::storedFont(bold));
@@ -135,7 +135,7 @@ private slots:
         QFont font = QApplication::font();
         if (!face.isEmpty())
             font = detail::storedFont(
-                {.face = name.constData(), .points = points, .bold = bold, .charset = kCharsetGb2312});
+                {.face = name.constData(), .points = points, .bold = bold});
         const detail::LabelText line(font);
         const QString primary = line.familyFor(U'0');
         int fallen = 0;
@@ -175,7 +175,7 @@ private slots:
     void fallbackWordsShapedAsQtShapesThem() {
         QFETCH(QString, text);
         QFETCH(bool, ordered);
-        const QFont font = detail::storedFont({.face = "宋体", .points = 18, .bold = false, .charset = kCharsetGb2312});
+        const QFont font = detail::storedFont({.face = "宋体", .points = 18, .bold = false});
         detail::LabelText line(font);
         line.setText(text);
         line.place({});
@@ -276,7 +276,7 @@ private slots:
         const QByteArray name = face.toUtf8();
         const char32_t c = text.toUcs4().front();
         const auto textFace =
-            faceFor({.face = name.constData(), .points = points, .bold = bold, .charset = kCharsetGb2312}, c);
+            faceFor({.face = name.constData(), .points = points, .bold = bold}, c);
         const QList<quint32> indexes = textFace->raw().glyphIndexesForString(text);
         const int em = int(points * 4 / 3);
         const QList<QPointF> pens{QPointF(em / 2, em * 3 / 2)};
@@ -315,7 +315,7 @@ private slots:
     // Pictures of every face stop at their budget; past it a glyph is still drawn the same, from
     // its outline.
     void largeGlyphPicturesStayWithinTheirBudget() {
-        auto textFace = faceFor({.face = "楷体_GB2312", .points = 72, .bold = true, .charset = kCharsetGb2312}, U'新');
+        auto textFace = faceFor({.face = "楷体_GB2312", .points = 72, .bold = true}, U'新');
         const QList<quint32> indexes = textFace->raw().glyphIndexesForString("新");
         const QList<QPointF> pens{QPointF(48, 144)};
         const auto drawn = [&](const QColor& colour, bool outline) {
