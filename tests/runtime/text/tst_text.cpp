@@ -133,9 +133,7 @@ private slots:
         detail::installFonts();
         const QByteArray name = face.toUtf8();
         QFont font = QApplication::font();
-        if (!face.isEmpty())
-            font = detail::storedFont(
-                {.face = name.constData(), .points = points, .bold = bold});
+        if (!face.isEmpty()) font = detail::storedFont({.face = name.constData(), .points = points, .bold = bold});
         const detail::LabelText line(font);
         const QString primary = line.familyFor(U'0');
         int fallen = 0;
@@ -275,8 +273,7 @@ private slots:
         QFETCH(double, scale);
         const QByteArray name = face.toUtf8();
         const char32_t c = text.toUcs4().front();
-        const auto textFace =
-            faceFor({.face = name.constData(), .points = points, .bold = bold}, c);
+        const auto textFace = faceFor({.face = name.constData(), .points = points, .bold = bold}, c);
         const QList<quint32> indexes = textFace->raw().glyphIndexesForString(text);
         const int em = int(points * 4 / 3);
         const QList<QPointF> pens{QPointF(em / 2, em * 3 / 2)};
