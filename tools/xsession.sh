@@ -61,33 +61,51 @@ own_font_cache() {
   export FONTCONFIG_FILE="$tmp/fonts.conf"
 }
 
-# launch [env assignments...] binary: starts a program; sets app_pid and wid (its client window).
-launch() {
+# spawn [env assignments...] binary: starts a program in the background, its output in the
+# session's files; sets app_pid (spawned: for a start of another shape).
+spawn() {
   env "$@" >"$tmp/app.out" 2>"$tmp/app.err" &
+  spawned
+}
+spawned() {
   app_pid=$!
   app_parent=$BASHPID
   status=""
   wid=""
-  for _ in $(seq 600); do
-    wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1 || true)"
-    [ -n "$wid" ] && break
-    running || break
-    sleep 0.1
-  done
+}
+
+# window_shown [TENTHS]: waits (60 s by default) for the spawned program's window to show; sets
+# wid. Fails, saying why, when none does; a program still running without one is then killed.
+window_shown() {
+  wid=""
+  wait_for "${1:-600}" eval 'wid="$(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1)"; [ -n "$wid" ] || ! running' || true
   if [ -z "$wid" ]; then
     if running; then
       echo "no window appeared on $DISPLAY; window manager: $(ours "${wm_pid:-}" "${x_parent:-}" && echo running || echo gone)"
       cat "$tmp/wm.log"
       echo "-- the program's stderr:"; cat "$tmp/app.err"
+      kill -9 "$app_pid" 2>/dev/null; wait_exit
     else
       wait_exit 1
       echo "the program ended before its window appeared"; program_report
     fi
-    exit 1
+    return 1
   fi
-  wait_managed "$wid" || { echo "the window manager did not take the window in"; xprop -id "$wid"; exit 1; }
-  settled || { echo "the program does not answer on its window"; exit 1; }
 }
+
+# window_up [TENTHS]: window_shown, then the window manager has taken the window in and the
+# program answers on it.
+window_up() {
+  window_shown "$@" || return 1
+  wait_managed "$wid" || { echo "the window manager did not take the window in"; xprop -id "$wid"; return 1; }
+  settled || { echo "the program does not answer on its window"; return 1; }
+}
+
+# try_launch [env assignments...] binary: starts a program and waits for its window (see
+# window_up); sets app_pid and wid. launch: the same, and a program that does not come up ends
+# the script.
+try_launch() { spawn "$@"; window_up; }
+launch() { try_launch "$@" || exit 1; }
 
 # The program has handled what the server sent it so far: its first paint after a launch, the
 # input sent to it. Needs the e2e tests' roundtrip tool; without it (./dev run) this is a no-op.

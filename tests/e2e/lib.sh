@@ -92,3 +92,25 @@ bells_counted() {
   wait_for 600 eval '[[ "$(tail -n 1 "$tmp/bells")" =~ ^[0-9]+$ ]]'
   tail -n 1 "$tmp/bells"
 }
+
+# spawn_with PREP [env assignments...] binary: like spawn, in a subshell that inherits no
+# descriptor above 2 and first runs PREP (a redirection closing fds 0-2, a ulimit).
+spawn_with() {
+  local prep="$1"; shift
+  (
+    for fd in $(ls "/proc/$BASHPID/fd"); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done 2>/dev/null
+    eval "$prep"
+    exec env "$@"
+  ) </dev/null >"$tmp/app.out" 2>"$tmp/app.err" &
+  spawned
+}
+
+# stop_app [TENTHS]: ends the running program, whatever state a row left it in: SIGTERM, and
+# SIGKILL when it has not ended after TENTHS (5 s by default). Sets status.
+stop_app() {
+  [ -n "${app_pid:-}" ] || return 0
+  running && kill -TERM "$app_pid" 2>/dev/null
+  wait_exit "${1:-50}"
+  if [ "$status" = running ]; then kill -9 "$app_pid" 2>/dev/null; wait_exit; fi
+  return 0
+}
