@@ -37,6 +37,7 @@ int run(const Program& program, int argc, char** argv) try {
     // fontconfig reads numbers in the C library's locale, which Qt sets as it starts: set here
     // first, Qt's call sets the same locale again instead of changing it under the reader.
     std::setlocale(LC_ALL, "");
+    if (!detail::roomToStart(program.name)) return 1;
     detail::FontConfigurationReader fontConfiguration(detail::Session::fontHooks(), detail::addressSpaceLimited());
     QApplication app(qtArgc, qtArgv);
     detail::installQtTranslations();

@@ -10,7 +10,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QString>
 #include <QtGlobal>
+
+#include "../values/messages.h"
+#include "stderr.h"
 
 namespace forms::detail {
 
@@ -42,6 +46,25 @@ const char* exhaustedResource() {
 bool addressSpaceLimited() {
     rlimit limit{};
     return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+bool roomToStart(const char* program) {
+    if (!addressSpaceLimited()) return true;
+    // What starting takes from here to a first frame: fontconfig's configuration, Qt and the
+    // display connection, the faces the captions need, the form's images. fontconfig crashes on
+    // an allocation that fails at any of its steps, and Qt draws nothing into a backing store it
+    // got no memory for. Measured from here, by limits 2 to 4 MB apart: with more room than
+    // burstpane's 141 MB (Debian 12; 137 MB on 13 and sid) every program came up whole, with
+    // less some crashed (the others' last failures at 31 to 113 MB). Reserving no pages is free.
+    constexpr std::size_t room = std::size_t(160) << 20;
+    void* p = ::mmap(nullptr, room, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p != MAP_FAILED) {
+        ::munmap(p, room);
+        return true;
+    }
+    writeLine(program, message("display", "cannot start: %1")
+                           .arg(QString::fromStdString(translation("limits", "out of memory (ulimit -v)"))));
+    return false;
 }
 
 void fitAddressSpaceLimit() {

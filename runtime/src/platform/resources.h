@@ -11,6 +11,10 @@ const char* exhaustedResource();
 /// Under a limit of address space: threads reserve no heap arena of their own and a small stack.
 void fitAddressSpaceLimit();
 
+/// False, after one line on stderr, under a limit of address space that leaves too little room
+/// to start: the libraries that start next do not all survive an allocation that fails.
+bool roomToStart(const char* program);
+
 /// True under a limit of address space.
 bool addressSpaceLimited();
 

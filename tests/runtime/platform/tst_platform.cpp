@@ -1,8 +1,14 @@
-// The runtime's platform room: what it reads of the window system.
+// The runtime's platform room: what it reads of the window system and of the process's limits.
 #include <QTest>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "harness.h"
 #include "runtime/src/platform/display.h"
+#include "runtime/src/platform/resources.h"
 #include "runtime/src/platform/x11.h"
 
 using namespace forms;
@@ -68,6 +74,49 @@ private slots:
                 QVERIFY2(taller >= now, qPrintable(QString("%1 x %2 twips").arg(width).arg(2 * height)));
                 before = now;
             }
+    }
+
+    // Under a limit of address space a start goes on only with the room a first frame takes
+    // (the heaviest program's measured 141 MB and a margin); otherwise one line says why.
+    void roomToStart_data() {
+        QTest::addColumn<long>("roomMb");  // over what is mapped now; negative: no limit
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no limit") << -1L << true << "";
+        QTest::newRow("400 MB to spare") << 400L << true << "";
+        QTest::newRow("100 MB to spare") << 100L << false << "p: cannot start: out of memory (ulimit -v)\n";
+    }
+    void roomToStart() {
+        QFETCH(long, roomMb);
+        QFETCH(bool, starts);
+        QFETCH(QString, line);
+        int err[2];
+        QVERIFY(::pipe(err) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {  // the limit is for this process alone
+            ::dup2(err[1], 2);
+            long pages = 0;
+            FILE* statm = std::fopen("/proc/self/statm", "r");
+            if (!statm || std::fscanf(statm, "%ld", &pages) != 1) ::_exit(3);
+            std::fclose(statm);
+            if (roomMb >= 0) {
+                const rlim_t bytes = rlim_t(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t(roomMb) << 20);
+                const rlimit limit{bytes, bytes};
+                if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(4);
+            }
+            ::_exit(detail::roomToStart("p") ? 0 : 1);
+        }
+        ::close(err[1]);
+        QByteArray said;
+        char buf[256];
+        for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+        ::close(err[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), starts ? 0 : 1);
+        QCOMPARE(QString::fromUtf8(said), line);
     }
 };
 
