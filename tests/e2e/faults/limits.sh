@@ -56,8 +56,9 @@ done
 
 # Too little to start at all: the line names what ran out, not the display. The address space is
 # just over what loading the program takes here (its --version answered; found by halving to
-# 1000 kB), far below what a window needs. Not much more: on Debian 12, from about 6000 kB over
-# that, Qt gets far enough to fail in other ways (a thread it cannot start, a glyph).
+# 1000 kB), far below what a window needs; and 100000 kB over that, where fontconfig, Qt or a
+# face's mapping would run out part way (fontconfig then crashes, Qt draws nothing), so the
+# program must find the room missing before they start.
 loads() { (ulimit -v "$1"; exec "$bindir/${programs[0]}" --version) >/dev/null 2>&1; }
 low_rows=()
 if [ -z "${ASAN_OPTIONS:-}" ]; then
@@ -66,7 +67,8 @@ if [ -z "${ASAN_OPTIONS:-}" ]; then
   low_kb=$((hi + 2000))
   check "${programs[0]} loads under 250000 kB of address space (from $hi kB)" loads 250000
   low_rows=("5 descriptors|ulimit -n 5|too many open files"
-            "$low_kb kB of address space (loading takes $hi)|ulimit -v $low_kb|out of memory")
+            "$low_kb kB of address space (loading takes $hi)|ulimit -v $low_kb|out of memory"
+            "$((hi + 100000)) kB of address space (loading takes $hi)|ulimit -v $((hi + 100000))|out of memory")
 fi
 i=0
 for row in "${low_rows[@]}"; do
