@@ -16,9 +16,8 @@
 #include "clock_cases.h"
 #include "harness.h"
 #include "label_checks.h"
-#include "label_checks.h"
 #include "program.h"
-#include "../src/forms/textbox.h"
+#include "runtime/src/forms/textbox.h"
 
 using forms::detail::TextBoxWidget;
 using forms::testing::Harness;
