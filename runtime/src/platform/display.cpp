@@ -142,8 +142,7 @@ void startupHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         }
         writeLine(g_program, message("errors", "error: %1").arg(QString::fromStdString(translation("limits", cause))));
     } else if (cause)
-        writeLine(g_program,
-                  message("display", "cannot start: %1").arg(QString::fromStdString(translation("limits", cause))));
+        writeLine(g_program, cannotStart(cause));
     else if (platform.isEmpty() || platform.startsWith("xcb"))
         writeLine(g_program,
                   envSet("DISPLAY")

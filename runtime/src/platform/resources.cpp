@@ -17,6 +17,9 @@
 #include "stderr.h"
 
 namespace forms::detail {
+namespace {
+const char* const kOutOfMemory = QT_TRANSLATE_NOOP("limits", "out of memory (ulimit -v)");
+}  // namespace
 
 // Asked after a failure: a file can be opened, a few descriptors more made, and a library or two
 // mapped.
@@ -38,9 +41,13 @@ const char* exhaustedResource() {
     if (error == EMFILE || error == ENFILE) return QT_TRANSLATE_NOOP("limits", "too many open files (ulimit -n)");
     constexpr std::size_t room = std::size_t(32) << 20;
     void* p = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return QT_TRANSLATE_NOOP("limits", "out of memory (ulimit -v)");
+    if (p == MAP_FAILED) return kOutOfMemory;
     ::munmap(p, room);
     return nullptr;
+}
+
+QString cannotStart(const char* cause) {
+    return message("display", "cannot start: %1").arg(QString::fromStdString(translation("limits", cause)));
 }
 
 bool addressSpaceLimited() {
@@ -62,8 +69,7 @@ bool roomToStart(const char* program) {
         ::munmap(p, room);
         return true;
     }
-    writeLine(program, message("display", "cannot start: %1")
-                           .arg(QString::fromStdString(translation("limits", "out of memory (ulimit -v)"))));
+    writeLine(program, cannotStart(kOutOfMemory));
     return false;
 }
 

@@ -12,17 +12,9 @@ chmod 700 "$rt"
 python3 -c "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])" "$rt/wayland-stale"
 trap 'cleanup; rm -rf "$rt"' EXIT
 
-# Lines on stderr that are not the toolkit's notes about the environment, nor a sanitizer's list of
-# the leak suppressions it used (from a dashed line with "Suppressions used:" to the next dashed
-# line and the empty line after it).
-own_lines() {
-  awk 'skip == 2 { skip = 0; if ($0 == "") next }
-       skip == 1 { if ($0 ~ /^-+$/) skip = 2; next }
-       held != "" { if ($0 == "Suppressions used:") { held = ""; skip = 1; next } print held; held = "" }
-       /^-+$/ { held = $0; next }
-       !/^QStandardPaths/ { print }
-       END { if (held != "") print held }' "$1"
-}
+# Lines on stderr that are not the toolkit's notes about the environment. (The sanitizers' list
+# of suppressions used is turned off where the tests set their options.)
+own_lines() { grep -v '^QStandardPaths' "$1"; }
 
 # dejavu_only FILE: a font configuration with DejaVu's faces only (no face for Han characters),
 # its cache in the session's folder.
